@@ -1,0 +1,101 @@
+// The back-buffered drawing surface every frame of the game is drawn into.
+//
+// A Canvas is a software raster that gives the pixels GDI would give for the
+// same calls: rectangles and ellipses exclude their right and bottom edges, a
+// 1-pixel pen draws inside the box, lines omit their end point, wide solid pens
+// have round ends, and a colour component is cut to its low 8 bits. Pixels are
+// 0x00RRGGBB, rows top-down, `width` pixels per row.
+//
+// The surface keeps a text style, a pen and a brush; each drawing call uses the
+// stored style for that one call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct CanvasRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
+};
+
+// A 1-based grid cell; 0 where a coordinate lies in no band.
+struct GridCell {
+  int32_t column = 0;
+  int32_t row = 0;
+  friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+
+class Canvas {
+ public:
+  Canvas();
+
+  // Gives the surface a back buffer of its own (width x height, contents
+  // unspecified until the first clear). Re-attaching releases the earlier one.
+  void attachBuffer(int32_t newWidth, int32_t newHeight);
+  // Draws into memory owned by someone else (the Win32 shell's DIB section).
+  // `nativeDc` is the device context that holds it, or null; the GDI text
+  // backend draws through it when it is set.
+  void attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight,
+                      void* nativeDc);
+  bool attached() const { return pixels != nullptr; }
+
+  void clearBlack();
+  void clearWhite();
+
+  void setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int32_t blue);
+  // Shift-JIS text; (x, y) is the top-left corner of the first character cell.
+  void drawText(int32_t x, int32_t y, const char* text);
+
+  void setPen(int32_t newPenWidth, int32_t red, int32_t green, int32_t blue);
+  void setBrush(int32_t red, int32_t green, int32_t blue);
+
+  void drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void drawEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void drawGrid(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rows,
+                int32_t columns);
+
+  static int32_t pointInRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
+                             int32_t y);
+  static GridCell gridCellAt(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             int32_t rows, int32_t columns, int32_t x, int32_t y);
+  static CanvasRect gridCellRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                 int32_t rows, int32_t columns, int32_t row, int32_t column);
+
+  // Draws the image/mask pair of bitmap files at (x, y), both scaled to
+  // width x height: the back buffer becomes (D | mask) & image, clipped.
+  void drawSprite(int32_t x, int32_t y, const char* imageFile, const char* maskFile,
+                  int32_t spriteWidth, int32_t spriteHeight);
+
+  // The Win32 RGB() value of three components, each cut to its low 8 bits.
+  static uint32_t colorRef(int32_t red, int32_t green, int32_t blue);
+  // A COLORREF (0x00BBGGRR) as a back-buffer pixel (0x00RRGGBB).
+  static uint32_t pixelFromColorRef(uint32_t colorRefValue);
+
+  uint32_t pixelAt(int32_t x, int32_t y) const { return pixels[y * width + x]; }
+
+  // The back buffer.
+  uint32_t* pixels = nullptr;
+  void* nativeDc = nullptr;
+  int32_t width = 1200;
+  int32_t height = 800;
+
+  // The stored styles, as given (components are cut only when used).
+  int32_t textRed = 255;
+  int32_t textGreen = 0;
+  int32_t textBlue = 0;
+  int32_t fontHeight = 15;
+  int32_t penRed = 255;
+  int32_t penGreen = 0;
+  int32_t penBlue = 0;
+  int32_t penWidth = 1;
+  int32_t brushRed = 255;
+  int32_t brushGreen = 0;
+  int32_t brushBlue = 0;
+
+ private:
+  std::vector<uint32_t> ownedPixels;
+};

@@ -1,0 +1,94 @@
+// The contact relations between coin slots.
+//
+// Semantically this is the upper triangle of a kCoinSlots x kCoinSlots matrix:
+// the entry for slots j < k is Unrelated, Behind (coin j was recorded behind
+// coin k) or Ahead (coin j was recorded ahead of, or level with, coin k).
+//
+// Both non-empty values say which coin of the pair lies behind the other, so
+// the table stores one bit per ordered pair: `behind[i]` has bit a set when
+// coin a was recorded behind coin i, and `ahead[a]` is its transpose. That is
+// 2 bits per pair (6.3 MB for all 5000 slots) instead of a 100 MB matrix of
+// 32-bit entries, and row `behind[i]` is exactly the chain of coin i that the
+// pusher carries along.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+enum ContactRel : int32_t {
+  Unrelated = 0,
+  Behind = 1,  // the lower slot was recorded behind the higher one
+  Ahead = 2,   // the lower slot was recorded ahead of (or level with) the higher one
+};
+
+class ContactTable {
+ public:
+  static constexpr int32_t kSlots = 5000;
+  static constexpr int32_t kWords = (kSlots + 63) / 64;
+
+  // The entry for the pair j < k.
+  ContactRel get(int32_t j, int32_t k) const {
+    if (testBit(behindBits, k, j)) return Behind;
+    if (testBit(behindBits, j, k)) return Ahead;
+    return Unrelated;
+  }
+  bool related(int32_t a, int32_t b) const { return testBit(behindBits, a, b) || testBit(aheadBits, a, b); }
+
+  // Sets the entry for the pair j < k.
+  void set(int32_t j, int32_t k, ContactRel rel) {
+    clearPair(j, k);
+    if (rel == Behind) link(/*behindCoin=*/j, /*aheadCoin=*/k);
+    if (rel == Ahead) link(/*behindCoin=*/k, /*aheadCoin=*/j);
+  }
+
+  // Every relation of slot t becomes Unrelated.
+  void clearSlot(int32_t t);
+  // Every entry becomes Unrelated.
+  void clearAll();
+
+  // Bit a of row i: coin a was recorded behind coin i.
+  const uint64_t* behindRow(int32_t i) const { return &behindBits[i][0]; }
+  // Bit a of row i: coin a was recorded ahead of coin i.
+  const uint64_t* aheadRow(int32_t i) const { return &aheadBits[i][0]; }
+
+  // Calls f(j, k, rel) for every related pair j < k in ascending (j, k).
+  template <class F>
+  void forEachRelation(F&& f) const {
+    for (int32_t j = 0; j < kSlots; ++j) {
+      for (int32_t w = (j + 1) / 64; w < kWords; ++w) {
+        uint64_t bits = behindBits[j][w] | aheadBits[j][w];
+        if (w == (j + 1) / 64) bits &= ~uint64_t{0} << ((j + 1) % 64);
+        while (bits) {
+          const int32_t k = w * 64 + std::countr_zero(bits);
+          bits &= bits - 1;
+          f(j, k, testBit(aheadBits, j, k) ? Behind : Ahead);
+        }
+      }
+    }
+  }
+
+ private:
+  using Rows = std::array<std::array<uint64_t, kWords>, kSlots>;
+
+  static bool testBit(const Rows& rows, int32_t row, int32_t bit) {
+    return (rows[row][bit >> 6] >> (bit & 63)) & 1u;
+  }
+  static void setBit(Rows& rows, int32_t row, int32_t bit) { rows[row][bit >> 6] |= uint64_t{1} << (bit & 63); }
+  static void resetBit(Rows& rows, int32_t row, int32_t bit) {
+    rows[row][bit >> 6] &= ~(uint64_t{1} << (bit & 63));
+  }
+  void link(int32_t behindCoin, int32_t aheadCoin) {
+    setBit(behindBits, aheadCoin, behindCoin);
+    setBit(aheadBits, behindCoin, aheadCoin);
+  }
+  void clearPair(int32_t a, int32_t b) {
+    resetBit(behindBits, a, b);
+    resetBit(aheadBits, b, a);
+    resetBit(behindBits, b, a);
+    resetBit(aheadBits, a, b);
+  }
+
+  Rows behindBits{};  // behindBits[i]: coins recorded behind coin i
+  Rows aheadBits{};   // aheadBits[i]: coins recorded ahead of coin i
+};

@@ -1,0 +1,17 @@
+// The game's engine for the pair passes. It visits only the coins in the state
+// a pass handles and finds candidate pairs through an index on position, and
+// it leaves exactly the coins, relations and random state that visiting every
+// slot pair in ascending order would. See machine/engine.h.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine_state.h"
+
+struct FastEngine {
+  static void resolveOverlaps(MachineState& m, int32_t state, bool bonusRules);
+  static void chainPush(MachineState& m, int32_t i, int32_t step, int32_t state, bool bonusRules);
+  static void recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach);
+  static void recordDropContacts(MachineState& m, int32_t t);
+  static void clearContacts(MachineState& m, int32_t t);
+};

@@ -1,0 +1,71 @@
+// The whole game state: one record, no operations. The procedures of machine/
+// and prizes/ read and write its fields directly, in the orders of their steps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "graphics/canvas.h"
+#include "machine/contact_table.h"
+
+// State of a coin slot.
+enum CoinState : int32_t {
+  Free = 0,      // not in play
+  Dropping = 1,  // falling from a chute or the shower toward the deck
+  OnPusher = 2,  // lying on the pusher deck, moving with it
+  OnField = 3,   // lying on the fixed field in front of the pusher
+  PaidOut = 4,   // passed the payout line; drawn once in the tray, then Free
+};
+
+inline constexpr int32_t kCoinSlots = 5000;
+inline constexpr int32_t kBonusFirst = 4900;  // slots 4900..4999 hold bonus coins
+inline constexpr int32_t kCoinSize = 15;      // a coin is a 15 x 15 square
+
+struct MachineState {
+  // Machine origin in canvas pixels; every line of the machine is relative to it.
+  int32_t machineX = 100;
+  int32_t machineY = 150;
+
+  // The coin pool: (coinX, coinY) is a coin's top-left corner. A Free slot
+  // keeps the last values of its former coin.
+  std::array<int32_t, kCoinSlots> coinX{};
+  std::array<int32_t, kCoinSlots> coinY{};
+  std::array<int32_t, kCoinSlots> coinVy{};
+  std::array<int32_t, kCoinSlots> coinState{};
+
+  // Pair relations between slots, see contact_table.h.
+  ContactTable contact;
+
+  int32_t stroke = -3;  // pusher stroke counter, -4..1
+  int32_t pusherReturning = 0;
+  int32_t credits = 0;
+  int32_t gateOffset = 0;  // multiple of 12 in 0..144
+  int32_t gateReturning = 0;
+  int32_t reelSpinning = 0;
+  int32_t reelPos = 0;  // 0..7
+  int32_t reelRow = 0;
+  CanvasRect reelCell{};  // reel cell (0, 0)
+  CanvasRect lampCell{};  // lamp 0 of lamp row 0
+  int32_t lampCount = 2;
+  int32_t lampRow = 0;
+  int32_t showerCoins = 0;
+  int32_t magicPending = 0;
+  int32_t magicTimer = 0;
+  int32_t cleanPending = 0;
+  int32_t cleanTimer = 0;
+
+  uint32_t machineRand = 1;  // state of the one random source
+};
+
+// The named lines of the machine. The ones that depend on `stroke` move 8
+// pixels per pusher step.
+inline int32_t leftChuteX(const MachineState& m) { return m.machineX + 60; }
+inline int32_t rightChuteX(const MachineState& m) { return m.machineX + 138; }
+inline int32_t spawnY(const MachineState& m) { return m.machineY - 140; }
+inline int32_t driftLine(const MachineState& m) { return m.machineY - 66; }
+inline int32_t deckBack(const MachineState& m) { return m.machineY + 25; }
+inline int32_t deckEdge(const MachineState& m) { return m.machineY + 8 * m.stroke + 103; }
+inline int32_t fieldLine(const MachineState& m) { return m.machineY + 8 * m.stroke + 118; }
+inline int32_t payoutLine(const MachineState& m) { return m.machineY + 193; }
+
+inline bool isBonusSlot(int32_t slot) { return slot >= kBonusFirst; }

@@ -1,0 +1,48 @@
+// The pusher: one half-stroke per tick, 8 pixels forward or back, with the
+// pushing of the coins it moves and the contacts recorded after it.
+#pragma once
+
+#include "machine/engine.h"
+#include "machine/machine_state.h"
+
+// An advance half-stroke: shove the field coins at or behind the pusher face
+// onto it, push overlapping field coins apart, carry the deck coins forward.
+template <MachineEngine Engine>
+void advanceHalf(MachineState& m) {
+  m.stroke += 1;
+  const int32_t line = fieldLine(m);
+  for (int32_t i = 0; i < kCoinSlots; ++i) {
+    if (m.coinState[i] == OnField && m.coinY[i] <= line) m.coinY[i] = line;
+  }
+  Engine::resolveOverlaps(m, OnField, true);
+  for (int32_t i = 0; i < kCoinSlots; ++i) {
+    if (m.coinState[i] == OnPusher) m.coinY[i] += 8;
+  }
+  if (m.stroke > 0) m.pusherReturning = 1;
+  Engine::recordContacts(m, OnPusher, kCoinSlots, 6);
+}
+
+// A return half-stroke: carry the deck coins back, but never behind the deck's
+// back wall, then push overlapping deck coins apart.
+template <MachineEngine Engine>
+void returnHalf(MachineState& m) {
+  m.stroke -= 1;
+  const int32_t wall = deckBack(m);
+  for (int32_t i = 0; i < kCoinSlots; ++i) {
+    if (m.coinState[i] != OnPusher) continue;
+    m.coinY[i] -= 8;
+    if (m.coinY[i] <= wall) m.coinY[i] = wall;
+  }
+  Engine::resolveOverlaps(m, OnPusher, false);
+  Engine::recordContacts(m, OnField, kCoinSlots, 6);
+  if (m.stroke < -3) m.pusherReturning = 0;
+}
+
+template <MachineEngine Engine>
+void pusherStep(MachineState& m) {
+  if (m.pusherReturning == 0) {
+    advanceHalf<Engine>(m);
+  } else {
+    returnHalf<Engine>(m);
+  }
+}

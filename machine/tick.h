@@ -1,0 +1,42 @@
+// One tick: advances the whole machine by one step and draws one complete
+// frame. Simulation and drawing interleave in a fixed order, which decides
+// what each frame shows and where each random draw is taken.
+#pragma once
+
+#include "graphics/canvas.h"
+#include "machine/coin_pass.h"
+#include "machine/engine.h"
+#include "machine/frame.h"
+#include "machine/insertion.h"
+#include "machine/machine_state.h"
+#include "machine/pusher.h"
+#include "machine/setup.h"
+#include "prizes/clean.h"
+#include "prizes/gate_reel.h"
+#include "prizes/lamps.h"
+#include "prizes/magic.h"
+
+template <MachineEngine Engine>
+void tickWith(MachineState& m, Canvas& canvas) {
+  canvas.clearBlack();
+  showerStep(m);
+  pusherStep<Engine>(m);
+  gateStep(m);
+  drawBackdrop(m, canvas);
+  drawGate(m, canvas);
+  drawHud(m, canvas);
+  canvas.setPen(3, 255, 255, 0);
+  reelStep(m);
+  drawReelFrame(m, canvas);
+  canvas.setPen(1, 255, 0, 0);
+  canvas.setBrush(255, 0, 0);
+  drawLamps(m, canvas);
+  coinPass<Engine>(m, canvas);
+  magicStep(m, canvas);
+  cleanStep(m, canvas);
+  drawBonusMarkers(m, canvas);
+}
+
+// The game's engine. The shells request a repaint after each tick.
+void setupMachine(MachineState& m);
+void tick(MachineState& m, Canvas& canvas);

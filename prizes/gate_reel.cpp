@@ -1,0 +1,66 @@
+#include "prizes/gate_reel.h"
+
+#include "machine/machine_rand.h"
+#include "prizes/lamps.h"
+#include "sound/cue.h"
+
+void gateStep(MachineState& m) {
+  if (m.gateReturning == 0) {
+    m.gateOffset += 12;
+    if (m.gateOffset >= 140) m.gateReturning = 1;
+  } else {
+    m.gateOffset -= 12;
+    if (m.gateOffset <= 0) m.gateReturning = 0;
+  }
+}
+
+void drawGate(const MachineState& m, Canvas& canvas) {
+  canvas.drawSprite(m.machineX + m.gateOffset + 26, m.machineY - 10, "move.bmp", "movemask.bmp",
+                    25, 20);
+}
+
+void reelStep(MachineState& m) {
+  if (m.reelSpinning == 0) return;
+  playCue("s.wav");
+  m.reelPos = m.reelPos < 7 ? m.reelPos + 1 : 0;
+  if (machineRand(m) % 20 != 0) return;
+  playCue("stop.wav");
+  m.reelSpinning = 0;
+  reelPrize(m, m.reelPos);
+}
+
+void reelPrize(MachineState& m, int32_t pos) {
+  switch (pos) {
+    case 0:
+    case 5:
+    case 7:
+      m.showerCoins = 50;
+      break;
+    case 1:
+      if (!lampStep(m)) lampStep(m);
+      break;
+    case 2:
+      m.magicPending = 1;
+      break;
+    case 3:
+      m.cleanPending = 1;
+      break;
+    case 4:
+    case 6:
+      lampStep(m);
+      break;
+    default:
+      break;
+  }
+}
+
+void drawReelFrame(const MachineState& m, Canvas& canvas) {
+  const int32_t left = m.reelCell.left + 17 * m.reelPos;
+  const int32_t right = m.reelCell.right + 17 * m.reelPos;
+  const int32_t top = m.reelCell.top + 17 * m.reelRow;
+  const int32_t bottom = m.reelCell.bottom + 17 * m.reelRow;
+  canvas.drawLine(left, top, right, top);
+  canvas.drawLine(right, top, right, bottom);
+  canvas.drawLine(right, bottom, left, bottom);
+  canvas.drawLine(left, bottom, left, top);
+}

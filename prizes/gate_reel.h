@@ -1,0 +1,19 @@
+// The moving gate and the prize reel it starts.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/canvas.h"
+#include "machine/machine_state.h"
+
+// The gate moves 12 pixels per tick between offsets 0 and 144.
+void gateStep(MachineState& m);
+void drawGate(const MachineState& m, Canvas& canvas);
+
+// While the reel spins: its tick cue, one cell on, and a 1-in-20 stop that
+// hands out the prize of the cell reached.
+void reelStep(MachineState& m);
+void reelPrize(MachineState& m, int32_t pos);
+
+// The four lines around the current reel cell, with the canvas's current pen.
+void drawReelFrame(const MachineState& m, Canvas& canvas);

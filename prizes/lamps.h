@@ -1,0 +1,12 @@
+// The lamp meter: two rows of seven lamps counting lamp prizes; running over
+// the second row is the goal, a 300-coin shower.
+#pragma once
+
+#include "graphics/canvas.h"
+#include "machine/machine_state.h"
+
+// One step of the meter; true when it reached the goal.
+bool lampStep(MachineState& m);
+
+// The lit lamps as filled ellipses, with the canvas's current pen and brush.
+void drawLamps(const MachineState& m, Canvas& canvas);

@@ -1,0 +1,221 @@
+// zelvora-replay: runs the machine headless from a replay file, printing the
+// per-tick trace, writing frames as PNG and timing ticks.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/canvas.h"
+#include "graphics/png_writer.h"
+#include "machine/machine_state.h"
+#include "machine/tick.h"
+#include "machine/trace.h"
+#include "replay/load_states.h"
+#include "replay/replay_file.h"
+#include "sound/cue_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zelvora-replay [--ticks N] [--replay FILE] [--trace] [--coins] [--assets DIR]\n"
+    "                      [--frame FILE.png] [--frames DIR --every K] [--timedemo]\n"
+    "                      [--load busy|full]\n"
+    "  --ticks N      ticks to run (default: up to the replay's last key, else 0)\n"
+    "  --replay FILE  key-downs to apply: lines '<tick> <key>' (left, right or a code)\n"
+    "  --trace        one state line after set-up and after every tick\n"
+    "  --coins        after each trace line, one line per coin in play (implies --trace)\n"
+    "  --assets DIR   directory of the bitmap files (default: the build's assets/)\n"
+    "  --frame FILE   write the last frame as PNG\n"
+    "  --frames DIR   write DIR/frame-<tick>.png every K ticks (with --every K)\n"
+    "  --timedemo     run as fast as possible; print ticks/s, median and p99 tick time\n"
+    "  --load NAME    start from a loaded machine instead of the set-up one\n";
+
+struct Options {
+  int64_t ticks = -1;
+  std::string replay;
+  bool trace = false;
+  bool coins = false;
+  std::string assets;
+  std::string frame;
+  std::string framesDir;
+  int64_t every = 0;
+  bool timedemo = false;
+  std::string load;
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "zelvora-replay: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+bool parseCount(const char* text, int64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long long parsed = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < 0) return false;
+  value = parsed;
+  return true;
+}
+
+// Returns 0 to go on, or the exit status.
+int parseOptions(int argc, char** argv, Options& o) {
+  for (int a = 1; a < argc; ++a) {
+    const std::string flag = argv[a];
+    auto value = [&](const char*& out) {
+      if (a + 1 >= argc) return false;
+      out = argv[++a];
+      return true;
+    };
+    const char* v = nullptr;
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(kUsage, stdout);
+      return -1;
+    } else if (flag == "--trace") {
+      o.trace = true;
+    } else if (flag == "--coins") {
+      o.coins = o.trace = true;
+    } else if (flag == "--timedemo") {
+      o.timedemo = true;
+    } else if (flag == "--ticks" || flag == "--every") {
+      int64_t n = 0;
+      if (!value(v) || !parseCount(v, n)) return usageError(flag + " needs a non-negative number");
+      (flag == "--ticks" ? o.ticks : o.every) = n;
+    } else if (flag == "--replay" || flag == "--assets" || flag == "--frame" ||
+               flag == "--frames" || flag == "--load") {
+      if (!value(v) || *v == '\0') return usageError(flag + " needs a value");
+      std::string& target = flag == "--replay"   ? o.replay
+                            : flag == "--assets" ? o.assets
+                            : flag == "--frame"  ? o.frame
+                            : flag == "--frames" ? o.framesDir
+                                                 : o.load;
+      target = v;
+    } else {
+      return usageError("unknown argument '" + flag + "'");
+    }
+  }
+  if (!o.framesDir.empty() && o.every <= 0) return usageError("--frames needs --every K (K > 0)");
+  if (o.framesDir.empty() && o.every > 0) return usageError("--every needs --frames DIR");
+  return 0;
+}
+
+// The assets of a build lie in <build>/assets, beside the replay/ folder of
+// this program; an unpacked release keeps them beside the program.
+fs::path defaultAssets(const char* argv0) {
+  std::error_code ec;
+  const fs::path exe = fs::absolute(argv0, ec).parent_path();
+  for (const fs::path& candidate : {exe / "assets", exe.parent_path() / "assets"}) {
+    if (fs::is_directory(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
+MachineState machine;
+Canvas gameCanvas;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int status = parseOptions(argc, argv, o); status != 0) return status < 0 ? 0 : status;
+
+  std::vector<ReplayKey> keys;
+  if (!o.replay.empty()) {
+    ReplayParse parsed = readReplayFile(o.replay);
+    if (!parsed.error.empty()) {
+      std::fprintf(stderr, "%s\n", parsed.error.c_str());
+      return 2;
+    }
+    keys = std::move(parsed.keys);
+  }
+  if (o.ticks < 0) o.ticks = keys.empty() ? 0 : keys.back().tick;
+
+  // Output paths are taken relative to where we were started, before the
+  // working directory becomes the asset directory.
+  std::error_code ec;
+  if (!o.frame.empty()) o.frame = fs::absolute(o.frame, ec).string();
+  if (!o.framesDir.empty()) {
+    o.framesDir = fs::absolute(o.framesDir, ec).string();
+    fs::create_directories(o.framesDir, ec);
+  }
+  const fs::path assets = o.assets.empty() ? defaultAssets(argv[0]) : fs::path(o.assets);
+  if (!assets.empty()) {
+    fs::current_path(assets, ec);
+    if (ec) {
+      std::fprintf(stderr, "zelvora-replay: cannot use asset directory %s: %s\n",
+                   assets.string().c_str(), ec.message().c_str());
+      return 2;
+    }
+  }
+
+  gameCanvas.attachBuffer(1200, 800);
+  if (o.load.empty()) {
+    setupMachine(machine);
+  } else if (!loadMachine(machine, o.load)) {
+    return usageError("unknown load '" + o.load + "' (busy or full)");
+  }
+
+  size_t nextKey = 0;
+  auto applyKeys = [&](int64_t tickNumber) {
+    while (nextKey < keys.size() && keys[nextKey].tick == tickNumber) {
+      dropCoin(machine, keys[nextKey++].key);
+    }
+  };
+  auto report = [&](int64_t tickNumber) {
+    if (!o.trace) return;
+    std::string out = traceLine(machine, tickNumber, recordedCues()) + "\n";
+    if (o.coins) out += coinLines(machine);
+    std::fputs(out.c_str(), stdout);
+  };
+
+  clearRecordedCues();
+  report(0);
+  applyKeys(0);
+  std::vector<double> tickMicros;
+  if (o.timedemo) tickMicros.reserve(static_cast<size_t>(o.ticks));
+  const auto runStart = std::chrono::steady_clock::now();
+  for (int64_t n = 1; n <= o.ticks; ++n) {
+    clearRecordedCues();
+    const auto start = std::chrono::steady_clock::now();
+    tick(machine, gameCanvas);
+    if (o.timedemo) {
+      tickMicros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    report(n);
+    if (!o.framesDir.empty() && n % o.every == 0) {
+      const std::string path = (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
+      if (!writePng(path, gameCanvas.pixels, gameCanvas.width, gameCanvas.height)) {
+        std::fprintf(stderr, "zelvora-replay: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+    applyKeys(n);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+
+  if (!o.frame.empty() &&
+      !writePng(o.frame, gameCanvas.pixels, gameCanvas.width, gameCanvas.height)) {
+    std::fprintf(stderr, "zelvora-replay: cannot write %s\n", o.frame.c_str());
+    return 1;
+  }
+  if (o.timedemo) {
+    std::sort(tickMicros.begin(), tickMicros.end());
+    auto percentile = [&](double p) {
+      if (tickMicros.empty()) return 0.0;
+      return tickMicros[std::min(tickMicros.size() - 1, static_cast<size_t>(p * tickMicros.size()))];
+    };
+    std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
+                static_cast<long long>(o.ticks), seconds, seconds > 0 ? o.ticks / seconds : 0.0,
+                percentile(0.5) / 1000.0, percentile(0.99) / 1000.0);
+  }
+  std::fflush(stdout);
+  return 0;
+}

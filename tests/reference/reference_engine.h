@@ -1,0 +1,20 @@
+// The plain engine: every pass visits every slot and every slot pair in
+// ascending order, exactly as the rules of the machine read. It is slow (two
+// passes over 12,497,500 pairs per tick) and exists as the yardstick the fast
+// engine must match bit for bit.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine_state.h"
+
+struct ReferenceEngine {
+  static void resolveOverlaps(MachineState& m, int32_t state, bool bonusRules);
+  static void chainPush(MachineState& m, int32_t i, int32_t step, int32_t state, bool bonusRules);
+  static void recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach);
+  static void recordDropContacts(MachineState& m, int32_t t);
+  static void clearContacts(MachineState& m, int32_t t);
+};
+
+void referenceSetupMachine(MachineState& m);
+void referenceTick(MachineState& m, Canvas& canvas);

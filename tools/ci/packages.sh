@@ -1,0 +1,32 @@
+# Shared by ./test and ./play: the Debian packages Zelvora builds and tests with,
+# installed when missing (as root), or named for the user to install.
+
+zelvora_build_packages=(
+  build-essential cmake pkg-config git
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  libgtest-dev libbenchmark-dev
+)
+zelvora_test_packages=(
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine wine64
+  xvfb xauth xdotool x11-utils imagemagick locales time
+  desktop-file-utils appstream
+)
+
+# ensure_packages PKG...: installs the packages that are not installed yet.
+ensure_packages() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Zelvora needs these Debian packages, which are not installed:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "== installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
