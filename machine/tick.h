@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
 #include "machine/coin_pass.h"
 #include "machine/engine.h"
 #include "machine/frame.h"
@@ -18,6 +19,8 @@
 
 template <MachineEngine Engine>
 void tickWith(MachineState& m, Canvas& canvas) {
+  // Each bitmap file is checked on disk at most once per frame.
+  beginSpriteFrame();
   canvas.clearBlack();
   showerStep(m);
   pusherStep<Engine>(m);
@@ -35,6 +38,7 @@ void tickWith(MachineState& m, Canvas& canvas) {
   magicStep(m, canvas);
   cleanStep(m, canvas);
   drawBonusMarkers(m, canvas);
+  endSpriteFrame();
 }
 
 // The game's engine. The shells request a repaint after each tick.

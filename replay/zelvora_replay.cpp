@@ -210,10 +210,10 @@ int main(int argc, char** argv) {
     std::sort(tickMicros.begin(), tickMicros.end());
     auto percentile = [&](double p) {
       if (tickMicros.empty()) return 0.0;
-      return tickMicros[std::min(tickMicros.size() - 1, static_cast<size_t>(p * tickMicros.size()))];
+      return tickMicros[std::min(tickMicros.size() - 1, static_cast<size_t>(p * static_cast<double>(tickMicros.size())))];
     };
     std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
-                static_cast<long long>(o.ticks), seconds, seconds > 0 ? o.ticks / seconds : 0.0,
+                static_cast<long long>(o.ticks), seconds, seconds > 0 ? static_cast<double>(o.ticks) / seconds : 0.0,
                 percentile(0.5) / 1000.0, percentile(0.99) / 1000.0);
   }
   std::fflush(stdout);

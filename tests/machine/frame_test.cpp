@@ -58,15 +58,15 @@ class FrameTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FrameTest, LayersFromBackdropToBonusMarkers) {
-  putCoin(*m, 10, OnField, 200, 300);
+  putCoin(*m, 10, OnField, 270, 300);
   putCoin(*m, 11, OnField, 195, 245);  // shoved onto the face (252), under the magician
-  putCoin(*m, 4900, OnField, 240, 300);
+  putCoin(*m, 4900, OnField, 110, 300);
   m->magicTimer = 5;
   tick(*m, testCanvas());  // stroke -2, gate offset 12
 
   EXPECT_EQ(at(105, 25), kBack);
   EXPECT_EQ(at(102, 300), kBase);
-  EXPECT_EQ(at(200, 240), kBar);            // bar at (116, 162), 185 x 95
+  EXPECT_EQ(at(150, 240), kBar);            // bar at (116, 162), 185 x 95
   EXPECT_EQ(at(115, 240), kBase);           // just left of the bar
   EXPECT_EQ(at(130, 30), kTop);
   EXPECT_EQ(at(138, 150), kGate);           // gate at (138, 140), 25 x 20
@@ -75,11 +75,11 @@ TEST_F(FrameTest, LayersFromBackdropToBonusMarkers) {
   EXPECT_EQ(at(149, 80), 0xFF0000u);        // lamp 0
   EXPECT_EQ(at(168, 80), 0xFF0000u);        // lamp 1
   EXPECT_EQ(at(187, 80), kTop);             // lamp 2 is not lit
-  EXPECT_EQ(at(207, 307), kCoin2);
+  EXPECT_EQ(at(277, 307), kCoin2);
   EXPECT_EQ(at(200, 258), kMagic);          // the magician covers the coins
-  EXPECT_EQ(at(245, 305), kBonus);          // the marker covers its coin
-  EXPECT_EQ(at(237, 276), kBonus);          // and rises 24 pixels above it
-  EXPECT_EQ(at(236, 276), kBase);
+  EXPECT_EQ(at(115, 305), kBonus);          // the marker covers its coin
+  EXPECT_EQ(at(107, 276), kBonus);          // and rises 24 pixels above it
+  EXPECT_EQ(at(106, 276), kBase);
   EXPECT_EQ(at(600, 600), 0u);              // the rest of the buffer is black
   bool hudInk = false;
   for (int32_t y = 10; y < 30; ++y) {
