@@ -1,0 +1,199 @@
+// The ellipse region as GDI lays it out (see raster.h).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "graphics/raster.h"
+
+namespace {
+
+// Boxes up to this size are laid out exactly by the error walk (its terms
+// stay inside 64 bits); larger ones, which no game screen needs, follow the
+// exact ellipse row by row.
+constexpr int64_t kExactLimit = 1 << 15;
+// Rows kept on the stack; taller ellipses use the heap.
+constexpr int64_t kStackRows = 512;
+
+// For every row k of a w x h box, the first pixel of the region in that row
+// (its last one is w - 1 - inset[k]); w when the row is empty.
+void layOutInsets(int64_t w, int64_t h, int64_t* inset) {
+  for (int64_t k = 0; k < h; ++k) inset[k] = w;
+  auto mark = [&](int64_t x, int64_t y) {
+    if (y >= 0 && y < h) inset[y] = std::min(inset[y], std::max<int64_t>(x, 0));
+  };
+  if (w == 1 && h == 1) return;  // GDI draws nothing for a one-pixel box
+  // Integer error walk over the inclusive box (0, 0)-(a, b), from the
+  // middle rows out to the top and bottom.
+  int64_t a = w - 1;
+  const int64_t b = h - 1;
+  int64_t b1 = b & 1;
+  int64_t dx = 4 * (1 - a) * b * b;
+  int64_t dy = 4 * (b1 + 1) * a * a;
+  int64_t err = dx + dy + b1 * a * a;
+  int64_t x0 = 0;
+  int64_t x1 = a;
+  int64_t y0 = (b + 1) / 2;
+  int64_t y1 = y0 - b1;
+  a = 8 * a * a;
+  b1 = 8 * b * b;
+  do {
+    mark(x0, y0);
+    mark(x0, y1);
+    const int64_t e2 = 2 * err;
+    if (e2 <= dy) {
+      ++y0;
+      --y1;
+      dy += a;
+      err += dy;
+    }
+    if (e2 >= dx || 2 * err > dy) {
+      ++x0;
+      --x1;
+      dx += b1;
+      err += dx;
+    }
+  } while (x0 <= x1);
+  // A flat box ends before its tips: finish the rows of the top and bottom.
+  while (y0 - y1 <= b) {
+    mark(x0 - 1, y0++);
+    mark(x0 - 1, y1--);
+  }
+}
+
+// The row span of the exact ellipse inscribed in the box, for huge boxes.
+int64_t exactInset(int64_t w, int64_t h, int64_t k) {
+  const double a = static_cast<double>(w - 1) / 2;
+  const double b = static_cast<double>(h - 1) / 2;
+  const double v = (static_cast<double>(k) - b) / b;
+  if (v * v > 1) return w;
+  return static_cast<int64_t>(std::llround(a - a * std::sqrt(1 - v * v)));
+}
+
+// The insets of the rows [firstRow, lastRow) of a w x h ellipse box (all
+// rows when the box is small enough for the exact walk).
+class EllipseInsets {
+ public:
+  EllipseInsets(int64_t w, int64_t h, int64_t firstRow, int64_t lastRow) : w_(w), h_(h) {
+    firstRow = std::max<int64_t>(firstRow, 0);
+    lastRow = std::min(lastRow, h);
+    const bool exact = w <= kExactLimit && h <= kExactLimit;
+    base_ = exact ? 0 : firstRow;
+    stored_ = exact ? h : std::max<int64_t>(lastRow - firstRow, 0);
+    inset_ = stackInsets_.data();
+    if (stored_ > kStackRows) {
+      heapInsets_.resize(static_cast<size_t>(stored_));
+      inset_ = heapInsets_.data();
+    }
+    if (exact) {
+      layOutInsets(w, h, inset_);
+    } else {
+      for (int64_t k = firstRow; k < lastRow; ++k) inset_[k - base_] = exactInset(w, h, k);
+    }
+  }
+  // The first pixel of row k; w for an empty row or one outside the box.
+  int64_t left(int64_t k) const {
+    return (k < base_ || k >= base_ + stored_ || k >= h_) ? w_ : inset_[k - base_];
+  }
+  int64_t right(int64_t k) const { return w_ - 1 - left(k); }
+  bool empty(int64_t k) const { return left(k) > right(k); }
+
+ private:
+  int64_t w_;
+  int64_t h_;
+  int64_t base_ = 0;
+  int64_t stored_ = 0;
+  int64_t* inset_ = nullptr;
+  std::array<int64_t, kStackRows> stackInsets_;
+  std::vector<int64_t> heapInsets_;
+};
+
+}  // namespace
+
+void drawEllipseRegion(const RasterTarget& target, int64_t left, int64_t top, int64_t boxWidth,
+                       int64_t boxHeight, uint32_t outline, uint32_t inside) {
+  if (boxWidth <= 0 || boxHeight <= 0) return;
+  if (left >= target.width || top >= target.height || left + boxWidth <= 0 ||
+      top + boxHeight <= 0)
+    return;
+  const int64_t w = boxWidth;
+  const int64_t h = boxHeight;
+  // Rows of the box that reach the buffer, with one more on each side for
+  // the outline test.
+  const int64_t lastRow = std::min(h, target.height - top + 1);
+  const EllipseInsets insets(w, h, -top - 1, lastRow);
+  for (int64_t k = std::max<int64_t>(0, -top); k < lastRow && k < h; ++k) {
+    if (insets.empty(k)) continue;
+    const int64_t in = insets.left(k);
+    const int64_t y = top + k;
+    const int64_t spanLeft = left + in;
+    const int64_t spanRight = left + w - in;  // excluded
+    if (outline == inside) {
+      fillSpan(target, y, spanLeft, spanRight, inside);
+      continue;
+    }
+    // Inside pixels have all four neighbours in the region: away from the
+    // span's ends and under the spans of both neighbouring rows.
+    const int64_t neighbourInset = std::max({in + 1, insets.left(k - 1), insets.left(k + 1)});
+    const int64_t insideLeft = left + neighbourInset;
+    const int64_t insideRight = left + w - neighbourInset;
+    if (insideLeft >= insideRight) {
+      fillSpan(target, y, spanLeft, spanRight, outline);
+      continue;
+    }
+    fillSpan(target, y, spanLeft, insideLeft, outline);
+    fillSpan(target, y, insideLeft, insideRight, inside);
+    fillSpan(target, y, insideRight, spanRight, outline);
+  }
+}
+
+void strokeEllipse(const RasterTarget& target, int64_t left, int64_t top, int64_t boxWidth,
+                   int64_t boxHeight, int64_t penWidth, uint32_t colour) {
+  if (boxWidth <= 0 || boxHeight <= 0) return;
+  const int64_t w = boxWidth;
+  const int64_t h = boxHeight;
+  const int64_t reach = std::min<int64_t>(penWidth, 1 << 16) + 1;
+  if (left - reach >= target.width || top - reach >= target.height ||
+      left + w + reach <= 0 || top + h + reach <= 0)
+    return;
+  if (w == 1 && h == 1) {  // the pen's own dot
+    drawWideLine(target, left, top, left, top, penWidth, colour);
+    return;
+  }
+  // Only rows within the pen's reach of the buffer can show.
+  const int64_t firstRow = std::max<int64_t>(0, -top - reach);
+  const int64_t lastRow = std::min(h, target.height - top + reach);
+  const EllipseInsets insets(w, h, firstRow - 1, lastRow + 1);
+  bool started = false;
+  int64_t lastX = 0;
+  int64_t lastY = 0;
+  auto visit = [&](int64_t x, int64_t y) {
+    if (started)
+      drawWideLine(target, lastX, lastY, x, y, penWidth, colour);
+    else
+      drawWideLine(target, x, y, x, y, penWidth, colour);
+    started = true;
+    lastX = x;
+    lastY = y;
+  };
+  // The outline points of one side of row k in the order the pen runs
+  // through them going down the left side: the upper rows inward to
+  // outward, the lower rows outward to inward. `mirror` gives the right side.
+  auto visitRow = [&](int64_t k, bool mirror) {
+    if (insets.empty(k)) return;
+    const int64_t first = insets.left(k);
+    const int64_t last =
+        std::min(insets.right(k),
+                 std::max(first, std::max(insets.left(k - 1), insets.left(k + 1)) - 1));
+    // Going up the right side, each row is run through the other way.
+    const bool upper = (insets.left(k - 1) >= insets.left(k + 1)) != mirror;
+    for (int64_t i = 0; i <= last - first; ++i) {
+      const int64_t x = upper ? last - i : first + i;
+      visit(left + (mirror ? w - 1 - x : x), top + k);
+    }
+  };
+  // Down the left side, then up the right side; both take in the whole
+  // top and bottom rows, so the loop closes by itself.
+  for (int64_t k = firstRow; k < lastRow; ++k) visitRow(k, false);
+  for (int64_t k = lastRow - 1; k >= firstRow; --k) visitRow(k, true);
+}

@@ -1,0 +1,286 @@
+// Canvas::drawSprite: (D | mask) & image over the clipped rectangle, files
+// read by bare name from the working directory, and the cache that must show
+// a replaced file from the next call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
+#include "tests/bitmap/temp_dir.h"
+
+namespace {
+
+constexpr int32_t kSide = 200;
+
+// A back buffer whose every pixel differs from its neighbours.
+uint32_t background(int32_t x, int32_t y) {
+  return (static_cast<uint32_t>(x) * 0x010307u + static_cast<uint32_t>(y) * 0x0B0D11u) & 0xFFFFFF;
+}
+
+// A picture of varying colours.
+Bitmap pattern(int32_t width, int32_t height, uint32_t seed) {
+  Bitmap bitmap(width, height);
+  for (size_t i = 0; i < bitmap.pixels.size(); ++i) {
+    bitmap.pixels[i] = static_cast<uint32_t>((i + 1) * 0x9E3779B9u * seed) & 0xFFFFFF;
+  }
+  return bitmap;
+}
+
+void save(const char* name, const Bitmap& bitmap) {
+  ASSERT_TRUE(writeFile(name, encodeBmp24(bitmap)));
+}
+
+class SpriteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    clearSpriteCache();
+    endSpriteFrame();
+    canvas.attachBuffer(kSide, kSide);
+    paintBackground();
+  }
+  void TearDown() override {
+    endSpriteFrame();
+    clearSpriteCache();
+  }
+
+  void paintBackground() {
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) canvas.pixels[y * kSide + x] = background(x, y);
+    }
+  }
+
+  // Every pixel outside [left, right) x [top, bottom) still shows the background.
+  void expectUntouchedOutside(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) {
+        if (x >= left && x < right && y >= top && y < bottom) continue;
+        ASSERT_EQ(canvas.pixelAt(x, y), background(x, y)) << x << "," << y;
+      }
+    }
+  }
+
+  // The rectangle at (x, y) shows (D | mask) & image, clipped.
+  void expectComposite(int32_t x, int32_t y, const Bitmap& image, const Bitmap& mask) {
+    for (int32_t sy = 0; sy < image.height; ++sy) {
+      for (int32_t sx = 0; sx < image.width; ++sx) {
+        const int32_t cx = x + sx;
+        const int32_t cy = y + sy;
+        if (cx < 0 || cy < 0 || cx >= kSide || cy >= kSide) continue;
+        ASSERT_EQ(canvas.pixelAt(cx, cy), (background(cx, cy) | mask.at(sx, sy)) & image.at(sx, sy))
+            << cx << "," << cy;
+      }
+    }
+  }
+
+  void expectUnchanged() { expectUntouchedOutside(0, 0, 0, 0); }
+
+  TempDir dir{true};
+  Canvas canvas;
+};
+
+TEST_F(SpriteTest, SameFileForImageAndMaskIsAnOpaqueCopyOfTheScaledPicture) {
+  const Bitmap picture = pattern(30, 30, 3);
+  save("pic.bmp", picture);
+  canvas.drawSprite(20, 30, "pic.bmp", "pic.bmp", 15, 15);
+  const Bitmap scaled = scaleNearest(picture, 15, 15);
+  for (int32_t y = 0; y < 15; ++y) {
+    for (int32_t x = 0; x < 15; ++x) ASSERT_EQ(canvas.pixelAt(20 + x, 30 + y), scaled.at(x, y));
+  }
+  expectUntouchedOutside(20, 30, 35, 45);
+}
+
+TEST_F(SpriteTest, MaskRules) {
+  struct Case {
+    const char* name;
+    uint32_t maskColour;
+    bool whiteImage;
+  };
+  const Case cases[] = {
+      {"white-mask-opaque", 0xFFFFFF, false},
+      {"black-mask-white-image-unchanged", 0x000000, true},
+      {"black-mask-colour-image-darkened", 0x000000, false},
+      {"coloured-mask", 0x5A0FF0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintBackground();
+    const Bitmap image = c.whiteImage ? Bitmap(15, 15, 0xFFFFFF) : pattern(15, 15, 5);
+    const Bitmap mask(15, 15, c.maskColour);
+    // Names of their own: a file rewritten at the same size within one
+    // second is not seen as new where times have whole seconds (Windows).
+    const std::string imageName = std::string("img-") + c.name + ".bmp";
+    const std::string maskName = std::string("msk-") + c.name + ".bmp";
+    save(imageName.c_str(), image);
+    save(maskName.c_str(), mask);
+    canvas.drawSprite(40, 50, imageName.c_str(), maskName.c_str(), 15, 15);
+    expectComposite(40, 50, image, mask);
+    if (c.maskColour == 0xFFFFFF) {
+      EXPECT_EQ(canvas.pixelAt(40, 50), image.at(0, 0));
+    }
+    if (c.whiteImage) expectUnchanged();
+    expectUntouchedOutside(40, 50, 55, 65);
+  }
+}
+
+TEST_F(SpriteTest, OneBitMaskScaledDown) {
+  const Bitmap image = pattern(30, 30, 7);
+  Bitmap mask(30, 30);
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 30; ++x) mask.at(x, y) = (x / 4 + y / 4) % 2 != 0 ? 0xFFFFFF : 0;
+  }
+  save("coin.bmp", image);
+  ASSERT_TRUE(writeFile("coinmask.bmp", encodeBmp1(mask)));
+  canvas.drawSprite(100, 100, "coin.bmp", "coinmask.bmp", 15, 15);
+  expectComposite(100, 100, scaleNearest(image, 15, 15), scaleNearest(mask, 15, 15));
+  expectUntouchedOutside(100, 100, 115, 115);
+}
+
+TEST_F(SpriteTest, ClippedAtEveryEdge) {
+  const Bitmap picture = pattern(15, 15, 11);
+  save("pic.bmp", picture);
+  const int32_t positions[][2] = {{-5, 50}, {190, 50}, {50, -7}, {50, 193}, {-14, -14}, {199, 199}};
+  for (const auto& p : positions) {
+    SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+    paintBackground();
+    canvas.drawSprite(p[0], p[1], "pic.bmp", "pic.bmp", 15, 15);
+    expectComposite(p[0], p[1], picture, picture);
+    expectUntouchedOutside(p[0], p[1], p[0] + 15, p[1] + 15);
+  }
+}
+
+TEST_F(SpriteTest, WhollyOutsideOrEmptyChangesNothing) {
+  save("pic.bmp", pattern(15, 15, 13));
+  const int32_t boxes[][4] = {
+      {-15, 50, 15, 15},
+      {200, 50, 15, 15},
+      {50, -15, 15, 15},
+      {50, 200, 15, 15},
+      {INT_MAX, INT_MAX, 15, 15},
+      {INT_MIN, INT_MIN, 15, 15},
+      {INT_MAX - 3, 0, 100, 100},
+      {10, 10, 0, 15},
+      {10, 10, 15, 0},
+      {10, 10, -15, 15},
+      {10, 10, 15, INT_MIN},
+  };
+  for (const auto& b : boxes) {
+    canvas.drawSprite(b[0], b[1], "pic.bmp", "pic.bmp", b[2], b[3]);
+  }
+  expectUnchanged();
+}
+
+TEST_F(SpriteTest, UnattachedCanvasDrawsNothing) {
+  save("pic.bmp", pattern(15, 15, 13));
+  Canvas unattached;
+  ASSERT_FALSE(unattached.attached());
+  unattached.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  canvas.drawSprite(0, 0, nullptr, "pic.bmp", 15, 15);
+  canvas.drawSprite(0, 0, "pic.bmp", nullptr, 15, 15);
+  expectUnchanged();
+}
+
+TEST_F(SpriteTest, MissingOrBadFileDrawsNothingAndIsLookedForAgain) {
+  const Bitmap image = pattern(15, 15, 17);
+  save("img.bmp", image);
+  canvas.drawSprite(10, 10, "img.bmp", "missing.bmp", 15, 15);
+  canvas.drawSprite(10, 10, "missing.bmp", "img.bmp", 15, 15);
+  ASSERT_TRUE(writeFile("bad.bmp", {'B', 'M', 1, 2, 3}));
+  canvas.drawSprite(10, 10, "img.bmp", "bad.bmp", 15, 15);
+  canvas.drawSprite(10, 10, "bad.bmp", "bad.bmp", 15, 15);
+  expectUnchanged();
+
+  const Bitmap mask(15, 15, 0xFFFFFF);
+  save("missing.bmp", mask);
+  canvas.drawSprite(10, 10, "img.bmp", "missing.bmp", 15, 15);
+  expectComposite(10, 10, image, mask);
+}
+
+TEST_F(SpriteTest, UnchangedFileIsNotReadAgain) {
+  save("pic.bmp", pattern(15, 15, 19));
+  save("mask.bmp", Bitmap(15, 15, 0xFFFFFF));
+  canvas.drawSprite(0, 0, "pic.bmp", "mask.bmp", 15, 15);
+  const SpriteCacheStats first = spriteCacheStats();
+  EXPECT_EQ(first.fileReads, 2u);
+  for (int i = 0; i < 10; ++i) canvas.drawSprite(i, i, "pic.bmp", "mask.bmp", 15, 15);
+  const SpriteCacheStats later = spriteCacheStats();
+  EXPECT_EQ(later.fileReads, 2u);
+  EXPECT_EQ(later.fileChecks, first.fileChecks + 20);  // outside a frame: every call checks
+}
+
+// The three ways a file can be replaced: a new size; the same size with a
+// different modification time; and, within one frame, not before the next.
+TEST_F(SpriteTest, ReplacedFileShowsFromTheNextCall) {
+  const Bitmap first = pattern(15, 15, 23);
+  save("pic.bmp", first);
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  expectComposite(0, 0, first, first);
+
+  const Bitmap bigger = pattern(30, 30, 29);
+  save("pic.bmp", bigger);
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  const Bitmap biggerScaled = scaleNearest(bigger, 15, 15);
+  expectComposite(0, 0, biggerScaled, biggerScaled);
+
+  const auto stamp = std::filesystem::last_write_time("pic.bmp");
+  const Bitmap sameSize = pattern(30, 30, 31);
+  save("pic.bmp", sameSize);
+  std::filesystem::last_write_time("pic.bmp", stamp + std::chrono::seconds(5));
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  const Bitmap sameSizeScaled = scaleNearest(sameSize, 15, 15);
+  expectComposite(0, 0, sameSizeScaled, sameSizeScaled);
+}
+
+TEST_F(SpriteTest, WithinAFrameEachFileIsCheckedOnce) {
+  const Bitmap first = pattern(15, 15, 37);
+  const Bitmap second = pattern(15, 15, 41);
+  save("pic.bmp", first);
+  beginSpriteFrame();
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  const SpriteCacheStats start = spriteCacheStats();
+  for (int i = 0; i < 100; ++i) canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  EXPECT_EQ(spriteCacheStats().fileChecks, start.fileChecks);
+
+  // Replaced during the frame: shown from the next frame on.
+  save("pic.bmp", second);
+  std::filesystem::last_write_time(
+      "pic.bmp", std::filesystem::last_write_time("pic.bmp") + std::chrono::seconds(7));
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  expectComposite(0, 0, first, first);
+  beginSpriteFrame();
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  expectComposite(0, 0, second, second);
+  EXPECT_EQ(spriteCacheStats().fileChecks, start.fileChecks + 1);
+
+  // Once the frame is closed every call checks again.
+  endSpriteFrame();
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  EXPECT_EQ(spriteCacheStats().fileChecks, start.fileChecks + 3);
+}
+
+// More sizes than the cache holds: evicted pictures are read again, and the
+// image of a sprite survives the loading of its mask.
+TEST_F(SpriteTest, EvictionKeepsPicturesRight) {
+  const Bitmap image = pattern(40, 40, 43);
+  const Bitmap mask = pattern(40, 40, 47);
+  save("img.bmp", image);
+  save("msk.bmp", mask);
+  for (int32_t size = 1; size <= 40; ++size) {
+    paintBackground();
+    canvas.drawSprite(3, 4, "img.bmp", "msk.bmp", size, size);
+    expectComposite(3, 4, scaleNearest(image, size, size), scaleNearest(mask, size, size));
+  }
+  const uint64_t reads = spriteCacheStats().fileReads;
+  EXPECT_EQ(reads, 80u);
+  paintBackground();
+  canvas.drawSprite(3, 4, "img.bmp", "msk.bmp", 1, 1);
+  expectComposite(3, 4, scaleNearest(image, 1, 1), scaleNearest(mask, 1, 1));
+  EXPECT_EQ(spriteCacheStats().fileReads, reads + 2);
+}
+
+}  // namespace
