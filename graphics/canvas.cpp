@@ -22,8 +22,7 @@ struct GridPass {
 };
 
 template <typename DrawLine>
-void runGridPass(const GridPass& pass, int64_t visibleFrom, int64_t visibleTo,
-                 DrawLine drawLine) {
+void runGridPass(const GridPass& pass, int64_t visibleFrom, int64_t visibleTo, DrawLine drawLine) {
   if (pass.first > pass.last) return;
   if (pass.step <= 0) {  // every visit would draw the same line again
     drawLine(pass.first);
@@ -160,7 +159,7 @@ void Canvas::drawGrid(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   if (!attached() || rows <= 0 || columns <= 0) return;
   const uint32_t pen = pixelFromColorRef(colorRef(penRed, penGreen, penBlue));
   const RasterTarget target = targetOf(*this);
-  const int64_t reach = std::clamp(penWidth, 1, 1 << 16);
+  const int64_t reach = std::clamp<int64_t>(penWidth, 1, kMaxPenWidth);
   const GridPass across{top, bottom, (int64_t{bottom} - top) / rows};
   runGridPass(across, -reach, int64_t{height} + reach,
               [&](int64_t y) { drawPenLine(target, left, y, right, y, penWidth, pen); });
@@ -174,8 +173,8 @@ int32_t Canvas::pointInRect(int32_t left, int32_t top, int32_t right, int32_t bo
   return (left <= x && x <= right && top <= y && y <= bottom) ? 1 : 0;
 }
 
-GridCell Canvas::gridCellAt(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                            int32_t rows, int32_t columns, int32_t x, int32_t y) {
+GridCell Canvas::gridCellAt(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rows,
+                            int32_t columns, int32_t x, int32_t y) {
   GridCell cell;
   if (rows > 0) cell.row = bandAt(top, bottom, (int64_t{bottom} - top) / rows, y);
   if (columns > 0) cell.column = bandAt(left, right, (int64_t{right} - left) / columns, x);

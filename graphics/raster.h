@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+// The widest pen drawn as such; wider pens are drawn this wide (a pen that
+// size already covers far more than any screen of the game).
+constexpr int64_t kMaxPenWidth = 256;
+
 struct RasterTarget {
   uint32_t* pixels = nullptr;
   int64_t width = 0;

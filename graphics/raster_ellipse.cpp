@@ -113,8 +113,7 @@ class EllipseInsets {
 void drawEllipseRegion(const RasterTarget& target, int64_t left, int64_t top, int64_t boxWidth,
                        int64_t boxHeight, uint32_t outline, uint32_t inside) {
   if (boxWidth <= 0 || boxHeight <= 0) return;
-  if (left >= target.width || top >= target.height || left + boxWidth <= 0 ||
-      top + boxHeight <= 0)
+  if (left >= target.width || top >= target.height || left + boxWidth <= 0 || top + boxHeight <= 0)
     return;
   const int64_t w = boxWidth;
   const int64_t h = boxHeight;
@@ -152,9 +151,12 @@ void strokeEllipse(const RasterTarget& target, int64_t left, int64_t top, int64_
   if (boxWidth <= 0 || boxHeight <= 0) return;
   const int64_t w = boxWidth;
   const int64_t h = boxHeight;
-  const int64_t reach = std::min<int64_t>(penWidth, 1 << 16) + 1;
-  if (left - reach >= target.width || top - reach >= target.height ||
-      left + w + reach <= 0 || top + h + reach <= 0)
+  penWidth = std::min(penWidth, kMaxPenWidth);
+  // Points farther than this from the buffer can't mark it, nor can the
+  // steps that join them to their neighbours.
+  const int64_t reach = penWidth + 3;
+  if (left - reach >= target.width || top - reach >= target.height || left + w + reach <= 0 ||
+      top + h + reach <= 0)
     return;
   if (w == 1 && h == 1) {  // the pen's own dot
     drawWideLine(target, left, top, left, top, penWidth, colour);
@@ -182,15 +184,26 @@ void strokeEllipse(const RasterTarget& target, int64_t left, int64_t top, int64_
   auto visitRow = [&](int64_t k, bool mirror) {
     if (insets.empty(k)) return;
     const int64_t first = insets.left(k);
-    const int64_t last =
-        std::min(insets.right(k),
-                 std::max(first, std::max(insets.left(k - 1), insets.left(k + 1)) - 1));
+    const int64_t last = std::min(
+        insets.right(k), std::max(first, std::max(insets.left(k - 1), insets.left(k + 1)) - 1));
     // Going up the right side, each row is run through the other way.
     const bool upper = (insets.left(k - 1) >= insets.left(k + 1)) != mirror;
-    for (int64_t i = 0; i <= last - first; ++i) {
-      const int64_t x = upper ? last - i : first + i;
+    // Box columns whose pixels lie within reach of the buffer.
+    int64_t low = mirror ? left + w - 1 - (target.width + reach - 1) : -reach - left;
+    int64_t high = mirror ? left + w - 1 + reach : target.width + reach - 1 - left;
+    low = std::max(low, first);
+    high = std::min(high, last);
+    if (low > high) {
+      started = false;
+      return;
+    }
+    // A run cut short is a break in the pen's path, far outside the buffer.
+    if ((upper ? high : low) != (upper ? last : first)) started = false;
+    for (int64_t i = 0; i <= high - low; ++i) {
+      const int64_t x = upper ? high - i : low + i;
       visit(left + (mirror ? w - 1 - x : x), top + k);
     }
+    if ((upper ? low : high) != (upper ? first : last)) started = false;
   };
   // Down the left side, then up the right side; both take in the whole
   // top and bottom rows, so the loop closes by itself.

@@ -8,9 +8,6 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-// The widest pen drawn as such; a wider one would cover any buffer anyway.
-constexpr int64_t kMaxPenWidth = 1 << 16;
-
 // Rounds num / den up (den > 0).
 Wide ceilDiv(Wide num, Wide den) {
   Wide q = num / den;
@@ -67,13 +64,16 @@ void fillQuadRow(const RasterTarget& target, const Point (&quad)[4], int64_t y, 
   // At most four crossings: an insertion sort (GCC 12 misreads the bounds of
   // std::sort on so small an array).
   for (int i = 1; i < count; ++i) {
-    for (int j = i; j > 0 && crossings[j - 1] > crossings[j]; --j) std::swap(crossings[j - 1], crossings[j]);
+    for (int j = i; j > 0 && crossings[j - 1] > crossings[j]; --j)
+      std::swap(crossings[j - 1], crossings[j]);
   }
   for (int i = 0; i + 1 < count; i += 2)
     fillSpan(target, y, crossings[i], crossings[i + 1], colour);
 }
 
-int64_t roundHalfUp(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
+int64_t roundHalfUp(double v) {
+  return static_cast<int64_t>(std::floor(v + 0.5));
+}
 int64_t roundAway(double v) {
   return static_cast<int64_t>(v > 0 ? std::ceil(v) : std::floor(v));
 }

@@ -9,9 +9,7 @@
 
 #include "tests/assets/asset_files.h"
 
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -30,9 +28,6 @@ std::map<std::string, std::vector<uint8_t>> filesUnder(const fs::path& dir) {
 }
 
 TEST(Determinism, TwoRunsWriteTheSameBytes) {
-#ifdef _WIN32
-  GTEST_SKIP() << "runs the generator as a subprocess; checked in the Linux build";
-#else
   const fs::path root =
       fs::temp_directory_path() / ("zelvora-asset-test-" + std::to_string(getpid()));
   fs::remove_all(root);
@@ -56,7 +51,6 @@ TEST(Determinism, TwoRunsWriteTheSameBytes) {
     ASSERT_EQ(built.count(name), 1u);
     EXPECT_TRUE(bytes == built.at(name)) << "differs from the build tree's assets";
   }
-#endif
 }
 
 }  // namespace

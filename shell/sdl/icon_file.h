@@ -1,0 +1,20 @@
+// The program's icon as the About box and the window show it: one image of
+// the Win32 .ico file (icon 107), with its transparent pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct IconPicture {
+  int32_t size = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top-down
+  std::vector<uint8_t> opaque;   // 1 where the icon covers its ground
+};
+
+// The size x size image of an .ico file held in memory (a classic DIB image:
+// colour bits and AND mask). Malformed input gives nullopt, never a crash.
+std::optional<IconPicture> decodeIcoImage(const uint8_t* data, size_t size, int32_t wantedSize);
+std::optional<IconPicture> readIcoImage(const std::string& path, int32_t wantedSize);

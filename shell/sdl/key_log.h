@@ -1,0 +1,27 @@
+// Key-downs for the game with the tick count they arrived at: the keys a
+// replay file plays in the window, and the keys --record writes out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/machine_state.h"
+#include "replay/replay_file.h"
+
+struct KeyLog {
+  bool recording = false;
+  std::vector<ReplayKey> keys;
+};
+
+// Hands one key-down to the game, `ticksDone` ticks after set-up.
+void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk);
+
+// Plays the replay keys of tick `tickNumber` (those with that tick, in file
+// order, from `next` on); returns the index of the first key not yet played.
+size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
+                      int64_t tickNumber);
+
+// Writes the log as a replay file; false with `error` when it can't.
+bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Linux program under Xvfb.
+#   tests/e2e/run_sdl.sh <build-dir>
+# Needs the build's shell/sdl/zelvora, replay/zelvora-replay and assets/, and the
+# packages xvfb, xauth, xdotool, x11-utils, imagemagick and python3.
+set -euo pipefail
+
+if (($# != 1)); then
+  echo "usage: $0 <build-dir>" >&2
+  exit 2
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "$1" && pwd)"
+for tool in xvfb-run xdotool xwininfo import compare convert python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "run_sdl.sh: $tool is missing (apt-get install xvfb xauth xdotool x11-utils imagemagick)" >&2
+    exit 2
+  fi
+done
+for file in shell/sdl/zelvora replay/zelvora-replay assets; do
+  if [[ ! -e $build/$file ]]; then
+    echo "run_sdl.sh: $build/$file is missing; build first" >&2
+    exit 2
+  fi
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelvora-e2e-sdl.XXXXXX")"
+keep=${ZELVORA_E2E_KEEP:-0}
+cleanup() { if [[ $keep == 0 ]]; then rm -rf "$work"; else echo "run_sdl.sh: kept $work"; fi; }
+trap cleanup EXIT
+
+# One X server for every check; no window manager, so the window is exactly
+# its client area.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash "$here/sdl/checks.sh" "$build" "$here/../../replay/demo.replay" "$work"
