@@ -1,42 +1,179 @@
+// The pair passes, made fast by three facts the rules guarantee:
+//
+// - During resolveOverlaps and recordContacts no coin changes state and no
+//   coin changes x; during resolveOverlaps no relation changes, and during
+//   recordContacts no coin moves. So the pairs a pass can touch are known
+//   before it starts, up to the live y differences that resolveOverlaps reads.
+// - The contact table keeps, per slot, bit rows over all slots. So "the
+//   coins near coin i that are not yet related to it, above slot i" is a few
+//   dozen word operations: the bits of the coins within reach in x, AND those
+//   within reach in y (recording only), AND NOT the slot's relations. Visiting
+//   the bits in ascending order visits the pairs exactly in the rules' order.
+// - The random source is a linear congruential generator: the state after n
+//   draws is an affine function of the state before. The 100 draws a chain
+//   push takes for the bonus slots are computed side by side.
+//
+// Coins spread wider than the window index covers (never in the game: coins
+// only lie between the machine's walls) take a plain loop over all pairs of
+// the coins in the pass's state.
 #include "machine/fast_engine.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "machine/machine_rand.h"
 
 namespace {
 
+constexpr int32_t kWords = ContactTable::kWords;
+// The widest x or y range, in pixels, that the window index covers.
+constexpr int32_t kMaxLines = 1024;
+constexpr int32_t kBonusSlots = kCoinSlots - kBonusFirst;
+
+using SlotBits = std::array<uint64_t, kWords>;
+
 // Scratch space of the passes, reused every tick (the game allocates nothing
 // per tick). Only one pass runs at a time.
 struct Scratch {
   std::array<int32_t, kCoinSlots> coins;  // slots in the pass's state, ascending
-  std::array<int32_t, kCoinSlots> order;  // the same slots grouped by index bucket
   int32_t coinCount = 0;
-  std::array<int32_t, (1 << 16) + 1> bucketStart;
-  std::array<int32_t, (1 << 16)> cursor;
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;  // bounds of their positions
+  // nearX[c]: the coins whose x lies within the pass's reach of minX + c;
+  // nearY[r] likewise for y.
+  std::array<SlotBits, kMaxLines> nearX;
+  std::array<SlotBits, kMaxLines> nearY;
+  std::array<uint8_t, kCoinSlots> dropCandidate;
 };
 Scratch scratch;
 
+bool hasBit(const uint64_t* row, int32_t slot) {
+  return (row[slot >> 6] >> (slot & 63)) & 1u;
+}
+
+// The bits of a word that stand for slots above `slot` (all of them in the
+// words after the slot's own).
+uint64_t bitsAbove(int32_t slot) {
+  return ~((uint64_t{2} << (slot & 63)) - 1);
+}
+
 void collectCoins(const MachineState& m, int32_t state, int32_t slotCount) {
-  scratch.coinCount = 0;
+  Scratch& s = scratch;
+  s.coinCount = 0;
   for (int32_t i = 0; i < slotCount; ++i) {
-    if (m.coinState[i] == state) scratch.coins[scratch.coinCount++] = i;
+    if (m.coinState[i] == state) s.coins[s.coinCount++] = i;
+  }
+  if (s.coinCount == 0) return;
+  s.minX = s.maxX = m.coinX[s.coins[0]];
+  s.minY = s.maxY = m.coinY[s.coins[0]];
+  for (int32_t n = 1; n < s.coinCount; ++n) {
+    const int32_t slot = s.coins[n];
+    s.minX = std::min(s.minX, m.coinX[slot]);
+    s.maxX = std::max(s.maxX, m.coinX[slot]);
+    s.minY = std::min(s.minY, m.coinY[slot]);
+    s.maxY = std::max(s.maxY, m.coinY[slot]);
   }
 }
 
-// Counting sort of the collected coins into buckets, keeping ascending slot
-// order inside each bucket.
-template <class BucketOf>
-void bucketCoins(int32_t bucketCount, BucketOf bucketOf) {
-  std::fill_n(scratch.bucketStart.begin(), bucketCount + 1, 0);
-  for (int32_t n = 0; n < scratch.coinCount; ++n) ++scratch.bucketStart[bucketOf(scratch.coins[n]) + 1];
-  for (int32_t b = 0; b < bucketCount; ++b) scratch.bucketStart[b + 1] += scratch.bucketStart[b];
-  std::copy_n(scratch.bucketStart.begin(), bucketCount, scratch.cursor.begin());
+int64_t lineCount(int32_t low, int32_t high) {
+  return int64_t{high} - low + 1;
+}
+
+// Fills lines[0 .. count-1]: line p gets the bit of every collected coin
+// whose position lies within `reach` of low + p.
+void buildWindows(std::array<SlotBits, kMaxLines>& lines, int32_t count,
+                  const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach) {
+  std::memset(lines.data(), 0, sizeof(SlotBits) * static_cast<size_t>(count));
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t slot = scratch.coins[n];
-    scratch.order[scratch.cursor[bucketOf(slot)]++] = slot;
+    const int32_t p = position[slot] - low;
+    const uint64_t bit = uint64_t{1} << (slot & 63);
+    for (int32_t line = std::max(0, p - reach); line <= std::min(count - 1, p + reach); ++line) {
+      lines[line][slot >> 6] |= bit;
+    }
+  }
+}
+
+// One unrelated pair (i < k, both in the pass's state, within 2 pixels in
+// x), compared at the coins' current places.
+void resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonusRules) {
+  const int32_t d = m.coinY[i] - m.coinY[k];
+  if (d >= 0 && d <= 6) {
+    // Coin i level with or ahead of coin k moves to 7 ahead of it; a bonus
+    // coin i only on a draw of 0, and then half as far.
+    if (bonusRules && i >= kBonusFirst) {
+      if (machineRand(m) % 1000 == 0) m.coinY[i] += (7 - d) / 2;
+    } else {
+      m.coinY[i] += 7 - d;
+    }
+    FastEngine::chainPush(m, i, 13 - d, state, bonusRules);
+  } else if (d >= -6 && d <= -1) {
+    m.coinY[k] += d + 7;
+    FastEngine::chainPush(m, i, 13 + d, state, bonusRules);
+  }
+}
+
+// The state after n + 1 draws is bonusDraws.mul[n] * state + bonusDraws.add[n].
+struct DrawSteps {
+  std::array<uint32_t, kBonusSlots> mul{};
+  std::array<uint32_t, kBonusSlots> add{};
+};
+constexpr DrawSteps makeDrawSteps() {
+  DrawSteps steps;
+  uint32_t mul = 1, add = 0;
+  for (int32_t n = 0; n < kBonusSlots; ++n) {
+    mul = mul * 214013u;
+    add = add * 214013u + 2531011u;
+    steps.mul[n] = mul;
+    steps.add[n] = add;
+  }
+  return steps;
+}
+constexpr DrawSteps kBonusDraws = makeDrawSteps();
+
+// Takes the 100 draws of a chain push under the bonus rules; zero[n] is set
+// when the draw of bonus slot kBonusFirst + n is 0 (mod 1000). Returns
+// whether any was.
+bool takeBonusDraws(MachineState& m, std::array<uint8_t, kBonusSlots>& zero) {
+  const uint32_t before = m.machineRand;
+  uint8_t any = 0;
+  for (int32_t n = 0; n < kBonusSlots; ++n) {
+    const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
+    // draw / 1000, exact for every draw below 32768.
+    const uint32_t thousands = (draw * 33555u) >> 25;
+    zero[n] = draw == thousands * 1000u;
+    any |= zero[n];
+  }
+  m.machineRand = kBonusDraws.mul[kBonusSlots - 1] * before + kBonusDraws.add[kBonusSlots - 1];
+  return any != 0;
+}
+
+// Coins spread too wide for the window index: every pair of the collected
+// coins in ascending order.
+void resolveAllPairs(MachineState& m, int32_t state, bool bonusRules) {
+  for (int32_t a = 0; a + 1 < scratch.coinCount; ++a) {
+    const int32_t i = scratch.coins[a];
+    for (int32_t b = a + 1; b < scratch.coinCount; ++b) {
+      const int32_t k = scratch.coins[b];
+      const int32_t dx = m.coinX[i] - m.coinX[k];
+      if (dx < -2 || dx > 2 || m.contact.related(i, k)) continue;
+      resolvePair(m, i, k, state, bonusRules);
+    }
+  }
+}
+
+void recordAllPairs(MachineState& m, int32_t reach) {
+  for (int32_t a = 0; a + 1 < scratch.coinCount; ++a) {
+    const int32_t j = scratch.coins[a];
+    for (int32_t b = a + 1; b < scratch.coinCount; ++b) {
+      const int32_t k = scratch.coins[b];
+      const int32_t dx = m.coinX[j] - m.coinX[k];
+      const int32_t dy = m.coinY[j] - m.coinY[k];
+      if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
+      if (m.contact.related(j, k)) continue;
+      m.contact.set(j, k, dy >= 0 ? Ahead : Behind);
+    }
   }
 }
 
@@ -45,84 +182,22 @@ void bucketCoins(int32_t bucketCount, BucketOf bucketOf) {
 void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules) {
   collectCoins(m, state, kCoinSlots);
   if (scratch.coinCount < 2) return;
-  // No coin changes state or x during the pass, and no relation changes, so
-  // the candidates of coin i (higher slots within 2 pixels in x, unrelated)
-  // are fixed; only the y differences are read live.
-  int32_t minX = m.coinX[scratch.coins[0]];
-  int32_t maxX = minX;
-  for (int32_t n = 1; n < scratch.coinCount; ++n) {
-    minX = std::min(minX, m.coinX[scratch.coins[n]]);
-    maxX = std::max(maxX, m.coinX[scratch.coins[n]]);
-  }
-  const int64_t span = int64_t{maxX} - minX + 1;
-  if (span > (1 << 16)) {
-    // Coins spread wider than the index covers: visit every pair of the list.
-    for (int32_t a = 0; a + 1 < scratch.coinCount; ++a) {
-      const int32_t i = scratch.coins[a];
-      for (int32_t b = a + 1; b < scratch.coinCount; ++b) {
-        const int32_t k = scratch.coins[b];
-        const int32_t dx = m.coinX[i] - m.coinX[k];
-        if (dx < -2 || dx > 2 || m.contact.related(i, k)) continue;
-        const int32_t d = m.coinY[i] - m.coinY[k];
-        if (d >= 0 && d <= 6) {
-          if (bonusRules && i >= kBonusFirst) {
-            if (machineRand(m) % 1000 == 0) m.coinY[i] += (7 - d) / 2;
-          } else {
-            m.coinY[i] += 7 - d;
-          }
-          chainPush(m, i, 13 - d, state, bonusRules);
-        } else if (d >= -6 && d <= -1) {
-          m.coinY[k] += d + 7;
-          chainPush(m, i, 13 + d, state, bonusRules);
-        }
-      }
-    }
+  const int64_t columns = lineCount(scratch.minX, scratch.maxX);
+  if (columns > kMaxLines) {
+    resolveAllPairs(m, state, bonusRules);
     return;
   }
-  const int32_t columns = static_cast<int32_t>(span);
-  const int32_t count = scratch.coinCount;
-  bucketCoins(columns, [&](int32_t slot) { return m.coinX[slot] - minX; });
-  // scratch.coins still lists the coins in ascending slot order.
-  for (int32_t a = 0; a < count; ++a) {
-    const int32_t i = scratch.coins[a];
-    const int32_t column = m.coinX[i] - minX;
-    // One cursor per x column within reach, each at its first slot above i.
-    std::array<int32_t, 5> at{};
-    std::array<int32_t, 5> end{};
-    int32_t lanes = 0;
-    for (int32_t c = std::max(0, column - 2); c <= std::min(columns - 1, column + 2); ++c) {
-      const int32_t* first = scratch.order.data() + scratch.bucketStart[c];
-      const int32_t* last = scratch.order.data() + scratch.bucketStart[c + 1];
-      const int32_t* from = std::upper_bound(first, last, i);
-      if (from == last) continue;
-      at[lanes] = static_cast<int32_t>(from - scratch.order.data());
-      end[lanes] = static_cast<int32_t>(last - scratch.order.data());
-      ++lanes;
-    }
-    // Merge the columns so the pairs (i, k) are visited in ascending k.
-    while (lanes > 0) {
-      int32_t best = 0;
-      for (int32_t l = 1; l < lanes; ++l) {
-        if (scratch.order[at[l]] < scratch.order[at[best]]) best = l;
-      }
-      const int32_t k = scratch.order[at[best]];
-      if (++at[best] == end[best]) {
-        at[best] = at[lanes - 1];
-        end[best] = end[lanes - 1];
-        --lanes;
-      }
-      if (m.contact.related(i, k)) continue;
-      const int32_t d = m.coinY[i] - m.coinY[k];
-      if (d >= 0 && d <= 6) {
-        if (bonusRules && i >= kBonusFirst) {
-          if (machineRand(m) % 1000 == 0) m.coinY[i] += (7 - d) / 2;
-        } else {
-          m.coinY[i] += 7 - d;
-        }
-        chainPush(m, i, 13 - d, state, bonusRules);
-      } else if (d >= -6 && d <= -1) {
-        m.coinY[k] += d + 7;
-        chainPush(m, i, 13 + d, state, bonusRules);
+  buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, 2);
+  for (int32_t n = 0; n < scratch.coinCount; ++n) {
+    const int32_t i = scratch.coins[n];
+    const uint64_t* near = scratch.nearX[m.coinX[i] - scratch.minX].data();
+    const uint64_t* behind = m.contact.behindRow(i);
+    const uint64_t* ahead = m.contact.aheadRow(i);
+    for (int32_t w = i >> 6; w < kWords; ++w) {
+      uint64_t bits = near[w] & ~(behind[w] | ahead[w]);
+      if (w == i >> 6) bits &= bitsAbove(i);
+      for (; bits; bits &= bits - 1) {
+        resolvePair(m, i, w * 64 + std::countr_zero(bits), state, bonusRules);
       }
     }
   }
@@ -132,79 +207,88 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
                            bool bonusRules) {
   // The coins recorded behind coin i are exactly the bits of its behind row.
   const uint64_t* row = m.contact.behindRow(i);
-  const int32_t normalWords = bonusRules ? kBonusFirst / 64 + 1 : ContactTable::kWords;
-  for (int32_t w = 0; w < normalWords; ++w) {
-    for (uint64_t bits = row[w]; bits; bits &= bits - 1) {
+  for (int32_t w = 0; w < kWords; ++w) {
+    uint64_t bits = row[w];
+    if (bonusRules) {
+      // Under the bonus rules the bonus slots are moved below.
+      if (w * 64 >= kBonusFirst) break;
+      if (w * 64 + 64 > kBonusFirst) bits &= (uint64_t{1} << (kBonusFirst & 63)) - 1;
+    }
+    for (; bits; bits &= bits - 1) {
       const int32_t a = w * 64 + std::countr_zero(bits);
-      if (bonusRules && a >= kBonusFirst) break;
       if (m.coinState[a] == state) m.coinY[a] += step;
     }
   }
   if (!bonusRules) return;
-  // Under the bonus rules every bonus slot takes one draw, related or not, and
-  // moves half the step only on a draw of 0.
-  for (int32_t a = kBonusFirst; a < kCoinSlots; ++a) {
-    if (machineRand(m) % 1000 != 0) continue;
-    if (m.coinState[a] == state && ((row[a >> 6] >> (a & 63)) & 1u)) m.coinY[a] += step / 2;
+  // Every bonus slot takes one draw, related or not, and moves half the step
+  // only on a draw of 0.
+  std::array<uint8_t, kBonusSlots> zero;
+  if (!takeBonusDraws(m, zero)) return;
+  for (int32_t n = 0; n < kBonusSlots; ++n) {
+    const int32_t a = kBonusFirst + n;
+    if (zero[n] && m.coinState[a] == state && hasBit(row, a)) m.coinY[a] += step / 2;
   }
 }
 
-void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCount,
-                                int32_t reach) {
+void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach) {
+  slotCount = std::min(slotCount, kCoinSlots);
+  if (reach < 0) return;
   collectCoins(m, state, slotCount);
   if (scratch.coinCount < 2) return;
-  int32_t minX = m.coinX[scratch.coins[0]], maxX = minX;
-  int32_t minY = m.coinY[scratch.coins[0]], maxY = minY;
-  for (int32_t n = 1; n < scratch.coinCount; ++n) {
-    const int32_t slot = scratch.coins[n];
-    minX = std::min(minX, m.coinX[slot]);
-    maxX = std::max(maxX, m.coinX[slot]);
-    minY = std::min(minY, m.coinY[slot]);
-    maxY = std::max(maxY, m.coinY[slot]);
+  const int64_t columns = lineCount(scratch.minX, scratch.maxX);
+  const int64_t rows = lineCount(scratch.minY, scratch.maxY);
+  if (columns > kMaxLines || rows > kMaxLines) {
+    recordAllPairs(m, reach);
+    return;
   }
-  // A grid of cells at least `reach` wide, so every partner within reach lies
-  // in the same or a neighbouring cell; coarser when the coins spread far.
-  int64_t cell = std::max(reach, 1);
-  while (((int64_t{maxX} - minX) / cell + 1) * ((int64_t{maxY} - minY) / cell + 1) > (1 << 16)) {
-    cell *= 2;
-  }
-  const int32_t gridW = static_cast<int32_t>((int64_t{maxX} - minX) / cell + 1);
-  const int32_t gridH = static_cast<int32_t>((int64_t{maxY} - minY) / cell + 1);
-  auto cellX = [&](int32_t slot) { return static_cast<int32_t>((int64_t{m.coinX[slot]} - minX) / cell); };
-  auto cellY = [&](int32_t slot) { return static_cast<int32_t>((int64_t{m.coinY[slot]} - minY) / cell); };
-  bucketCoins(gridW * gridH, [&](int32_t slot) { return cellY(slot) * gridW + cellX(slot); });
+  buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, reach);
+  buildWindows(scratch.nearY, static_cast<int32_t>(rows), m.coinY, scratch.minY, reach);
+  const int32_t words = (slotCount + 63) / 64;
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t j = scratch.coins[n];
-    const int32_t cx = cellX(j), cy = cellY(j);
-    for (int32_t y = std::max(0, cy - 1); y <= std::min(gridH - 1, cy + 1); ++y) {
-      for (int32_t x = std::max(0, cx - 1); x <= std::min(gridW - 1, cx + 1); ++x) {
-        const int32_t bucket = y * gridW + x;
-        for (int32_t p = scratch.bucketStart[bucket]; p < scratch.bucketStart[bucket + 1]; ++p) {
-          const int32_t k = scratch.order[p];
-          if (k <= j) continue;  // each pair once, as (lower, higher)
-          const int32_t dx = m.coinX[j] - m.coinX[k];
-          const int32_t dy = m.coinY[j] - m.coinY[k];
-          if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
-          if (m.contact.related(j, k)) continue;
-          m.contact.set(j, k, dy >= 0 ? Ahead : Behind);
-        }
+    const uint64_t* nearX = scratch.nearX[m.coinX[j] - scratch.minX].data();
+    const uint64_t* nearY = scratch.nearY[m.coinY[j] - scratch.minY].data();
+    const uint64_t* behind = m.contact.behindRow(j);
+    const uint64_t* ahead = m.contact.aheadRow(j);
+    for (int32_t w = j >> 6; w < words; ++w) {
+      uint64_t bits = nearX[w] & nearY[w] & ~(behind[w] | ahead[w]);
+      if (w == j >> 6) bits &= bitsAbove(j);
+      for (; bits; bits &= bits - 1) {
+        const int32_t k = w * 64 + std::countr_zero(bits);
+        // A level pair (dy 0) is recorded Ahead.
+        m.contact.set(j, k, m.coinY[j] >= m.coinY[k] ? Ahead : Behind);
       }
     }
   }
 }
 
 void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
+  if (m.coinState[t] != OnField) return;  // only field coins are related here
+  // One sweep over the pool's x values finds the slots within 6 pixels of
+  // coin t in x (the rarest of the three conditions); only those are looked
+  // at further.
+  const uint32_t tx = static_cast<uint32_t>(m.coinX[t]);
+  const int32_t* __restrict__ x = m.coinX.data();
+  uint8_t* __restrict__ nearX = scratch.dropCandidate.data();
   for (int32_t v = 0; v < kCoinSlots; ++v) {
-    if (m.coinState[v] != OnField || v == t) continue;
-    const int32_t lo = std::min(v, t);
-    const int32_t hi = std::max(v, t);
-    const int32_t dx = m.coinX[lo] - m.coinX[hi];
-    const int32_t dy = m.coinY[lo] - m.coinY[hi];
-    if (dx < -6 || dx > 6 || dy < -12 || dy > 12) continue;
-    if (m.contact.related(lo, hi) || m.coinState[t] != OnField) continue;
-    // A level pair (dy 0) is recorded Behind.
-    m.contact.set(lo, hi, dy > 0 ? Ahead : Behind);
+    nearX[v] = static_cast<uint32_t>(x[v]) - tx + 6u <= 12u;
+  }
+  for (int32_t base = 0; base < kCoinSlots; base += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, nearX + base, sizeof eight);
+    for (; eight; eight &= eight - 1) {
+      const int32_t v = base + std::countr_zero(eight) / 8;
+      if (v == t || m.coinState[v] != OnField) continue;
+      const int32_t lo = std::min(v, t);
+      const int32_t hi = std::max(v, t);
+      const int32_t dy = m.coinY[lo] - m.coinY[hi];
+      if (dy < -12 || dy > 12 || m.contact.related(lo, hi)) continue;
+      // A level pair (dy 0) is recorded Behind.
+      m.contact.set(lo, hi, dy > 0 ? Ahead : Behind);
+    }
   }
 }
 
-void FastEngine::clearContacts(MachineState& m, int32_t t) { m.contact.clearSlot(t); }
+void FastEngine::clearContacts(MachineState& m, int32_t t) {
+  m.contact.clearSlot(t);
+}
