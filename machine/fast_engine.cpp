@@ -44,9 +44,16 @@ struct Scratch {
   // nearY[r] likewise for y.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
-  std::array<uint8_t, kCoinSlots> dropCandidate;
+  std::array<uint8_t, kCoinSlots> dropCandidate;  // see recordDropContacts
 };
 Scratch scratch;
+
+// Asks for all cache lines of a bit row at once, so their loads overlap
+// instead of waiting for each other (the rows of a 5000-slot table lie
+// beyond the nearer caches).
+void prefetchRow(const uint64_t* row) {
+  for (int32_t w = 0; w < kWords; w += 8) __builtin_prefetch(row + w);
+}
 
 bool hasBit(const uint64_t* row, int32_t slot) {
   return (row[slot >> 6] >> (slot & 63)) & 1u;
@@ -190,6 +197,10 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
   buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, 2);
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t i = scratch.coins[n];
+    if (n + 1 < scratch.coinCount) {
+      prefetchRow(m.contact.behindRow(scratch.coins[n + 1]));
+      prefetchRow(m.contact.aheadRow(scratch.coins[n + 1]));
+    }
     const uint64_t* near = scratch.nearX[m.coinX[i] - scratch.minX].data();
     const uint64_t* behind = m.contact.behindRow(i);
     const uint64_t* ahead = m.contact.aheadRow(i);
@@ -207,6 +218,7 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
                            bool bonusRules) {
   // The coins recorded behind coin i are exactly the bits of its behind row.
   const uint64_t* row = m.contact.behindRow(i);
+  prefetchRow(row);
   for (int32_t w = 0; w < kWords; ++w) {
     uint64_t bits = row[w];
     if (bonusRules) {
@@ -246,6 +258,10 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
   const int32_t words = (slotCount + 63) / 64;
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t j = scratch.coins[n];
+    if (n + 1 < scratch.coinCount) {
+      prefetchRow(m.contact.behindRow(scratch.coins[n + 1]));
+      prefetchRow(m.contact.aheadRow(scratch.coins[n + 1]));
+    }
     const uint64_t* nearX = scratch.nearX[m.coinX[j] - scratch.minX].data();
     const uint64_t* nearY = scratch.nearY[m.coinY[j] - scratch.minY].data();
     const uint64_t* behind = m.contact.behindRow(j);

@@ -22,6 +22,11 @@ inline constexpr int32_t kBonusFirst = 4900;  // slots 4900..4999 hold bonus coi
 inline constexpr int32_t kCoinSize = 15;      // a coin is a 15 x 15 square
 
 struct MachineState {
+  // Defined out of line, so a process-wide machine lies in zero-filled storage
+  // and is set up at start-up, instead of being stored whole, 6 MB of it, in
+  // the executable's initialised data.
+  MachineState();
+
   // Machine origin in canvas pixels; every line of the machine is relative to it.
   int32_t machineX = 100;
   int32_t machineY = 150;

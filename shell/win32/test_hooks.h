@@ -1,0 +1,25 @@
+// Hooks of zelvora-test.exe, the build the end-to-end tests drive. It can
+// apply the key-downs of a replay file at their ticks (ZELVORA_REPLAY), stop
+// ticking after N ticks (ZELVORA_FREEZE_AFTER), and publishes the tick count,
+// credits, key-down count and state hash as properties of the main window.
+// The shipped zelvora.exe is built without ZELVORA_TEST_BUILD: these are empty
+// there, and it reads no environment.
+#pragma once
+
+#include <windows.h>
+
+#include "machine/machine_state.h"
+
+#ifdef ZELVORA_TEST_BUILD
+void testHooksAfterSetup(MachineState& m, HWND window);
+bool testHooksTickAllowed();
+void testHooksAfterTick(MachineState& m, HWND window);
+void testHooksAfterKey(MachineState& m, HWND window);
+#else
+inline void testHooksAfterSetup(MachineState&, HWND) {}
+inline bool testHooksTickAllowed() {
+  return true;
+}
+inline void testHooksAfterTick(MachineState&, HWND) {}
+inline void testHooksAfterKey(MachineState&, HWND) {}
+#endif

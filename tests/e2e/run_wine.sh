@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows build under Wine and Xvfb.
+#
+#   tests/e2e/run_wine.sh <windows-build-dir> <linux-release-build-dir>
+#
+# Runs zelvora.exe, zelvora-test.exe and the test driver (all from the Windows
+# build) in a Wine prefix inside the Windows build dir, with a Japanese ANSI
+# code page (932) and "ＭＳ ゴシック" mapped to IPAGothic, on a private Xvfb
+# display. Checks: the resources as loaded from the program file; the window,
+# its menu, the accelerators and the About box; keys, mouse and exit codes; the
+# GDI object count over many About box openings; the machine area of a frozen
+# Win32 frame against the Linux frame of the same tick; and the traces of
+# zelvora-replay.exe against the Linux zelvora-replay for the golden replays.
+# Screenshots land in <windows-build-dir>/e2e/shots. Exit status 0 when all pass.
+set -u -o pipefail
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 <windows-build-dir> <linux-release-build-dir>" >&2
+  exit 2
+fi
+WIN_BUILD=$(cd "$1" && pwd) || { echo "$0: no such directory: $1" >&2; exit 2; }
+LINUX_BUILD=$(cd "$2" && pwd) || { echo "$0: no such directory: $2" >&2; exit 2; }
+SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+ZELVORA_EXE=$WIN_BUILD/shell/win32/zelvora.exe
+TEST_EXE=$WIN_BUILD/shell/win32/zelvora-test.exe
+DRIVER_EXE=$WIN_BUILD/e2e-win32/zelvora-e2e-driver.exe
+REPLAY_EXE=$WIN_BUILD/replay/zelvora-replay.exe
+LINUX_REPLAY=$LINUX_BUILD/replay/zelvora-replay
+ASSETS=$WIN_BUILD/assets
+for file in "$ZELVORA_EXE" "$TEST_EXE" "$DRIVER_EXE" "$REPLAY_EXE" "$LINUX_REPLAY"; do
+  if [[ ! -x $file ]]; then
+    echo "$0: missing $file (build the Windows and Linux release builds first)" >&2
+    exit 2
+  fi
+done
+if ! compgen -G "$ASSETS/*.bmp" >/dev/null; then
+  echo "$0: no bitmaps in $ASSETS (build the zelvora_assets target)" >&2
+  exit 2
+fi
+
+OUT=$WIN_BUILD/e2e
+SHOTS=$OUT/shots
+mkdir -p "$SHOTS"
+rm -f "$SHOTS"/*.bmp "$SHOTS"/*.png
+FAILED=0
+pass() { echo "ok - $*"; }
+fail() { echo "not ok - $*"; FAILED=$((FAILED + 1)); }
+
+# --- A Japanese locale: Wine takes its ANSI code page (932) from it.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "# generating the ja_JP.UTF-8 locale"
+    sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen >/dev/null
+  else
+    echo "$0: the ja_JP.UTF-8 locale is missing; as root run:" >&2
+    echo "  apt-get install locales && sed -i 's/^# *ja_JP.UTF-8/ja_JP.UTF-8/' /etc/locale.gen && locale-gen" >&2
+    exit 2
+  fi
+fi
+export LC_ALL=ja_JP.UTF-8
+export WINEPREFIX=$OUT/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+# --- A private X display.
+DISPLAY_NUMBER=""
+for n in $(seq 91 140); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then DISPLAY_NUMBER=$n; break; fi
+done
+[[ -n $DISPLAY_NUMBER ]] || { echo "$0: no free X display" >&2; exit 2; }
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NUMBER"
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  kill "$XVFB_PID" >/dev/null 2>&1
+  wait "$XVFB_PID" 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# --- The Wine prefix, made once: font replacement for the game's face.
+if [[ ! -f $WINEPREFIX/.zelvora-ready ]]; then
+  echo "# creating the Wine prefix $WINEPREFIX"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+  # "ＭＳ ゴシック" and "MS Gothic" -> IPAGothic. Xvfb has no window manager:
+  # Wine draws the captions, frames and close boxes itself, as Windows does.
+  # regedit reads UTF-16LE with a BOM.
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"ＭＳ ゴシック"="IPAGothic"' '"MS Gothic"="IPAGothic"' \
+    '"ＭＳ Ｐゴシック"="IPAPGothic"' '"MS PGothic"="IPAPGothic"' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '"Managed"="N"' '' |
+    iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$OUT/prefix.reg"
+  wine regedit /S "$(winepath -w "$OUT/prefix.reg" 2>/dev/null)" >/dev/null 2>&1
+  wineserver -w
+  # Debian's Wine finds its Marlett (the caption buttons' glyphs) only in the
+  # prefix's font folder; without it the buttons show as "0 1 r".
+  if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  touch "$WINEPREFIX/.zelvora-ready"
+fi
+
+win() { winepath -w "$1" 2>/dev/null; }
+
+# Runs one group of driver checks; its "ok"/"not ok" lines are counted here.
+run_driver() {
+  local output status started=$SECONDS
+  output=$(timeout 120 wine "$DRIVER_EXE" "$@" 2>/dev/null | tr -d '\r')
+  status=$?
+  echo "$output"
+  local bad
+  bad=$(grep -c '^not ok' <<<"$output")
+  FAILED=$((FAILED + bad))
+  if [[ $status -ne 0 && $bad -eq 0 ]]; then fail "driver $1 exited with status $status"; fi
+  grep -q '^# [0-9]* failed' <<<"$output" || fail "driver $1 did not finish"
+  echo "# driver $1 took $((SECONDS - started)) s"
+}
+
+# One wineserver for the whole run (Wine processes started together against a
+# server that is still starting can stall); the first driver run starts it.
+wineserver -p >/dev/null 2>&1 &
+echo "# resources"
+run_driver resources "$(win "$ZELVORA_EXE")"
+
+# --- The same traces from zelvora-replay.exe under Wine as from the Linux
+# build. They run in the background while the window checks go on.
+traces_started=$SECONDS
+shopt -s nullglob
+REPLAYS=("$SOURCE_DIR"/tests/replays/*.replay)
+if [[ ${#REPLAYS[@]} -eq 0 ]]; then
+  REPLAYS=("$OUT/own.replay")
+  printf '0 right\n0 left\n3 right\n7 left\n12 right\n20 left\n40 right\n' >"$OUT/own.replay"
+fi
+declare -A TRACE_TICKS
+TRACE_PIDS=()
+for replay in "${REPLAYS[@]}"; do
+  name=$(basename "$replay" .replay)
+  # The tick count of a golden replay is kept beside it in tests/replays/CMakeLists.txt.
+  ticks=$(grep -o "\b$name:[0-9]*" "$SOURCE_DIR/tests/replays/CMakeLists.txt" 2>/dev/null | head -1 | cut -d: -f2)
+  TRACE_TICKS[$name]=${ticks:-400}
+  "$LINUX_REPLAY" --replay "$replay" --ticks "${TRACE_TICKS[$name]}" --trace \
+    >"$OUT/$name.linux.trace" 2>&1 &
+  TRACE_PIDS+=($!)
+  (cd "$ASSETS" && timeout 150 wine "$REPLAY_EXE" --assets "$(win "$ASSETS")" \
+    --replay "$(win "$replay")" --ticks "${TRACE_TICKS[$name]}" --trace 2>&1 |
+    tr -d '\r' >"$OUT/$name.wine.trace") &
+  TRACE_PIDS+=($!)
+done
+
+echo "# shell: window, menu, accelerators, About box, exit"
+run_driver shell "$(win "$ZELVORA_EXE")" "$(win "$ASSETS")" "$(win "$SHOTS")"
+
+echo "# play: keys, mouse, the About box over the running machine, GDI objects"
+run_driver play "$(win "$TEST_EXE")" "$(win "$ASSETS")" "$(win "$SHOTS")"
+
+# --- The Win32 frame against the Linux frame of the same tick.
+FRAME_REPLAY=$SOURCE_DIR/tests/replays/spend.replay
+if [[ ! -f $FRAME_REPLAY ]]; then
+  FRAME_REPLAY=$OUT/frame.replay
+  printf '0 right\n0 left\n3 right\n7 left\n12 right\n20 left\n' >"$FRAME_REPLAY"
+fi
+FRAME_TICKS=36
+echo "# frame: $(basename "$FRAME_REPLAY") frozen after $FRAME_TICKS ticks"
+# Both programs draw the same bitmap files (the generator gives the same bits on both).
+same_assets=1
+for bmp in "$ASSETS"/*.bmp; do
+  cmp -s "$bmp" "$LINUX_BUILD/assets/$(basename "$bmp")" || { same_assets=0; echo "# differs: $(basename "$bmp")"; }
+done
+[[ $same_assets -eq 1 ]] && pass "the Windows and Linux builds drew the same bitmap files" ||
+  fail "the Windows and Linux bitmap files differ"
+"$LINUX_REPLAY" --assets "$LINUX_BUILD/assets" --replay "$FRAME_REPLAY" --ticks "$FRAME_TICKS" --trace \
+  --frame "$SHOTS/linux-frame.png" >"$OUT/frame-linux.trace" 2>"$OUT/frame-linux.err" ||
+  fail "linux zelvora-replay for the frame: $(head -1 "$OUT/frame-linux.err")"
+LAST=$(tail -1 "$OUT/frame-linux.trace")
+HASH=$(sed -n 's/.* hash=\([0-9a-f]*\).*/\1/p' <<<"$LAST")
+CREDITS=$(sed -n 's/.* credits=\([0-9-]*\) .*/\1/p' <<<"$LAST")
+# From the X side meanwhile: the window as X sees it, and a screenshot of the screen.
+rm -f "$OUT/xwininfo.txt"
+(
+  for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Zelvora"'; then
+      sleep 1.5
+      xwininfo -root -tree >"$OUT/xwininfo.txt" 2>&1
+      import -window root "$SHOTS/x-screen.png" 2>/dev/null
+      exit 0
+    fi
+    sleep 0.1
+  done
+) &
+X_WATCH=$!
+run_driver frame "$(win "$TEST_EXE")" "$(win "$ASSETS")" "$(win "$SHOTS")" \
+  "$(win "$FRAME_REPLAY")" "$FRAME_TICKS" "${HASH:-none}" "${CREDITS:-0}"
+wait "$X_WATCH"
+if grep '"Zelvora"' "$OUT/xwininfo.txt" 2>/dev/null | grep -q ' 400x450+'; then
+  pass "X shows a 400x450 window named \"Zelvora\" (xwininfo; screenshot x-screen.png)"
+else
+  fail "xwininfo shows no 400x450 window \"Zelvora\": $(grep '"Zelvora"' "$OUT/xwininfo.txt" 2>/dev/null)"
+fi
+if [[ -f $SHOTS/client-frozen.bmp && -f $SHOTS/linux-frame.png ]]; then
+  if python3 "$SOURCE_DIR/tests/e2e/compare_frames.py" "$SHOTS/client-frozen.bmp" \
+    "$SHOTS/linux-frame.png" "$SHOTS/frame-diff.png"; then
+    pass "the machine area of the Win32 frame equals the Linux frame after $FRAME_TICKS ticks"
+  else
+    fail "the machine area of the Win32 frame differs from the Linux frame (see $SHOTS/frame-diff.png)"
+  fi
+else
+  fail "no frames to compare"
+fi
+
+# --- The zip for Windows users, unpacked and started from its own folder.
+echo "# zip: cpack, unpack, start"
+rm -rf "$OUT/unpacked" && mkdir -p "$OUT/unpacked"
+(cd "$WIN_BUILD" && cpack -G ZIP) >"$OUT/cpack.log" 2>&1
+ZIP=$(sed -n 's/.*package: \(.*\.zip\) generated.*/\1/p' "$OUT/cpack.log")
+if [[ -f $ZIP ]] && (cd "$OUT/unpacked" && unzip -q "$ZIP"); then
+  missing=""
+  for f in zelvora.exe zelvora-replay.exe README-windows.txt "$(basename "$ASSETS"/back.bmp)" s.wav; do
+    [[ -f $OUT/unpacked/$f ]] || missing+=" $f"
+  done
+  nested=$(find "$OUT/unpacked" -mindepth 1 -type d | head -1)
+  [[ -z $missing && -z $nested ]] && pass "the zip holds the programs, read-me, bitmaps and waves side by side" ||
+    fail "the zip lacks:$missing ${nested:+(has folder $nested)}"
+  bmp_count=$(ls "$ASSETS"/*.bmp "$ASSETS"/*.wav | wc -l)
+  zip_count=$(ls "$OUT/unpacked"/*.bmp "$OUT/unpacked"/*.wav | wc -l)
+  [[ $bmp_count -eq $zip_count ]] && pass "the zip holds all $zip_count bitmap and wave files" ||
+    fail "the zip holds $zip_count of $bmp_count bitmap and wave files"
+  dlls=$(x86_64-w64-mingw32-objdump -p "$OUT/unpacked/zelvora.exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+  [[ $dlls == "GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINMM.DLL " ]] &&
+    pass "zelvora.exe needs only system DLLs: $dlls" || fail "zelvora.exe imports: $dlls"
+  run_driver unpacked "$(win "$OUT/unpacked/zelvora.exe")" "$(win "$OUT/unpacked")" "$(win "$SHOTS")"
+else
+  fail "cpack made no zip in $WIN_BUILD (see $OUT/cpack.log):"
+  tail -5 "$OUT/cpack.log"
+fi
+
+# --- The traces started at the beginning.
+echo "# traces: zelvora-replay.exe under Wine against Linux"
+wait "${TRACE_PIDS[@]}"
+for replay in "${REPLAYS[@]}"; do
+  name=$(basename "$replay" .replay)
+  ticks=${TRACE_TICKS[$name]}
+  lines=$(wc -l <"$OUT/$name.linux.trace")
+  if [[ $lines -eq $((ticks + 1)) ]] && cmp -s "$OUT/$name.linux.trace" "$OUT/$name.wine.trace"; then
+    pass "$name: $lines trace lines from zelvora-replay.exe under Wine equal the Linux ones"
+  else
+    fail "$name: traces differ ($lines Linux lines, $ticks ticks); first difference:"
+    diff "$OUT/$name.linux.trace" "$OUT/$name.wine.trace" | head -4
+  fi
+done
+echo "# traces took $((SECONDS - traces_started)) s"
+
+# --- PNG copies of the screenshots, for people.
+for bmp in "$SHOTS"/*.bmp; do convert "$bmp" "${bmp%.bmp}.png" 2>/dev/null; done
+
+echo "# done: $FAILED failed"
+[[ $FAILED -eq 0 ]]
