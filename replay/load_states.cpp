@@ -86,11 +86,14 @@ void loadBusy(MachineState& m) {
 
 // Every slot in play: normal coins falling, on the deck and on the field, and
 // every bonus slot on the field. The set-up coins and their relations are
-// replaced.
+// replaced. A pool this full is what big showers leave: most coins still
+// falling or on the deck, the field in front of the pusher holding far
+// fewer (a field holding 40% of the pool pushes some 1,800 coins over the
+// payout line in the first tick).
 void loadFull(MachineState& m) {
   LoadRand r{0x5eed0002};
   m.contact.clearAll();
-  for (int32_t slot = 0; slot < kBonusFirst; ++slot) placeNormalCoin(m, r, slot, {20, 38});
+  for (int32_t slot = 0; slot < kBonusFirst; ++slot) placeNormalCoin(m, r, slot, {40, 45});
   for (int32_t slot = kBonusFirst; slot < kCoinSlots; ++slot) placeFieldCoin(m, r, slot);
   recordLyingContacts(m);
 }

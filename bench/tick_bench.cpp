@@ -1,0 +1,110 @@
+// One tick, frame included, for each engine at each load:
+//
+//   Tick/<engine>/<load>   engine: reference or fast; load: start (the
+//                          set-up machine), busy (about 1,000 coins) or full
+//                          (all 5,000 slots in play)
+//
+// Every iteration ticks a fresh copy of the same prepared machine; the copy
+// (several megabytes) is made outside the timed region. The frame is drawn
+// into a 1200 x 800 canvas from the build's assets. Counters give the sprite
+// cache's file checks and reads per tick.
+//
+//   TickUndrawn/fast/<load>  the same tick into a canvas with no buffer, so
+//                            the difference to Tick/fast/<load> is what the
+//                            frame costs.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
+#include "machine/tick.h"
+#include "replay/load_states.h"
+#include "tests/reference/reference_engine.h"
+
+namespace {
+
+// The game reads its pictures by bare name from the working directory.
+void enterAssetDirectory() {
+  std::error_code ec;
+  if (std::filesystem::is_directory(ZELVORA_BENCH_ASSETS, ec)) {
+    std::filesystem::current_path(ZELVORA_BENCH_ASSETS, ec);
+  }
+}
+
+const MachineState& preparedMachine(const std::string& load) {
+  static std::unique_ptr<MachineState> start, busy, full;
+  std::unique_ptr<MachineState>& slot = load == "start" ? start : load == "busy" ? busy : full;
+  if (!slot) {
+    slot = std::make_unique<MachineState>();
+    if (load == "start") {
+      setupMachine(*slot);
+    } else {
+      loadMachine(*slot, load);
+    }
+  }
+  return *slot;
+}
+
+Canvas& canvas(bool drawn) {
+  static Canvas attached = [] {
+    Canvas c;
+    c.attachBuffer(1200, 800);
+    return c;
+  }();
+  static Canvas detached;
+  return drawn ? attached : detached;
+}
+
+template <void (*TickFunction)(MachineState&, Canvas&)>
+void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
+  enterAssetDirectory();
+  const MachineState& prepared = preparedMachine(load);
+  auto work = std::make_unique<MachineState>();
+  Canvas& target = canvas(drawn);
+  *work = prepared;
+  TickFunction(*work, target);  // loads the sprites into the cache
+  const SpriteCacheStats before = spriteCacheStats();
+  for (auto _ : state) {
+    state.PauseTiming();
+    *work = prepared;
+    state.ResumeTiming();
+    TickFunction(*work, target);
+    benchmark::ClobberMemory();
+  }
+  const SpriteCacheStats after = spriteCacheStats();
+  const double ticks = static_cast<double>(state.iterations());
+  state.counters["fileChecks/tick"] =
+      static_cast<double>(after.fileChecks - before.fileChecks) / ticks;
+  state.counters["fileReads/tick"] =
+      static_cast<double>(after.fileReads - before.fileReads) / ticks;
+}
+
+const bool registered = [] {
+  for (const char* load : {"start", "busy", "full"}) {
+    const std::string name = load;
+    benchmark::RegisterBenchmark(("Tick/reference/" + name).c_str(), tickBenchmark<referenceTick>,
+                                 name, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("Tick/fast/" + name).c_str(), tickBenchmark<tick>, name, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true);
+  }
+  for (const char* load : {"start", "busy", "full"}) {
+    const std::string name = load;
+    benchmark::RegisterBenchmark(("TickUndrawn/fast/" + name).c_str(), tickBenchmark<tick>, name,
+                                 false)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true);
+  }
+  return true;
+}();
+
+}  // namespace

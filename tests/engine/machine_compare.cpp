@@ -1,0 +1,96 @@
+#include "tests/engine/machine_compare.h"
+
+#include <cstring>
+#include <sstream>
+#include <tuple>
+
+#include "machine/trace.h"
+
+namespace {
+
+std::string arrayDifference(const char* name, const std::array<int32_t, kCoinSlots>& expected,
+                            const std::array<int32_t, kCoinSlots>& actual) {
+  for (int32_t i = 0; i < kCoinSlots; ++i) {
+    if (expected[i] != actual[i]) {
+      std::ostringstream out;
+      out << name << "[" << i << "]: " << expected[i] << " vs " << actual[i];
+      return out.str();
+    }
+  }
+  return {};
+}
+
+std::string rowDifference(const char* name, int32_t slot, const uint64_t* expected,
+                          const uint64_t* actual) {
+  for (int32_t w = 0; w < ContactTable::kWords; ++w) {
+    if (expected[w] == actual[w]) continue;
+    std::ostringstream out;
+    out << "contact " << name << " row " << slot << ": first differing slot "
+        << w * 64 + __builtin_ctzll(expected[w] ^ actual[w]);
+    return out.str();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string machineDifference(const MachineState& expected, const MachineState& actual) {
+  for (const auto& [name, e, a] : {std::tuple{"coinState", &expected.coinState, &actual.coinState},
+                                   std::tuple{"coinX", &expected.coinX, &actual.coinX},
+                                   std::tuple{"coinY", &expected.coinY, &actual.coinY},
+                                   std::tuple{"coinVy", &expected.coinVy, &actual.coinVy}}) {
+    if (std::string d = arrayDifference(name, *e, *a); !d.empty()) return d;
+  }
+  const struct {
+    const char* name;
+    int64_t expected, actual;
+  } scalars[] = {
+      {"machineX", expected.machineX, actual.machineX},
+      {"machineY", expected.machineY, actual.machineY},
+      {"stroke", expected.stroke, actual.stroke},
+      {"pusherReturning", expected.pusherReturning, actual.pusherReturning},
+      {"credits", expected.credits, actual.credits},
+      {"gateOffset", expected.gateOffset, actual.gateOffset},
+      {"gateReturning", expected.gateReturning, actual.gateReturning},
+      {"reelSpinning", expected.reelSpinning, actual.reelSpinning},
+      {"reelPos", expected.reelPos, actual.reelPos},
+      {"reelRow", expected.reelRow, actual.reelRow},
+      {"reelCell.left", expected.reelCell.left, actual.reelCell.left},
+      {"reelCell.top", expected.reelCell.top, actual.reelCell.top},
+      {"reelCell.right", expected.reelCell.right, actual.reelCell.right},
+      {"reelCell.bottom", expected.reelCell.bottom, actual.reelCell.bottom},
+      {"lampCell.left", expected.lampCell.left, actual.lampCell.left},
+      {"lampCell.top", expected.lampCell.top, actual.lampCell.top},
+      {"lampCell.right", expected.lampCell.right, actual.lampCell.right},
+      {"lampCell.bottom", expected.lampCell.bottom, actual.lampCell.bottom},
+      {"lampCount", expected.lampCount, actual.lampCount},
+      {"lampRow", expected.lampRow, actual.lampRow},
+      {"showerCoins", expected.showerCoins, actual.showerCoins},
+      {"magicPending", expected.magicPending, actual.magicPending},
+      {"magicTimer", expected.magicTimer, actual.magicTimer},
+      {"cleanPending", expected.cleanPending, actual.cleanPending},
+      {"cleanTimer", expected.cleanTimer, actual.cleanTimer},
+      {"machineRand", expected.machineRand, actual.machineRand},
+  };
+  for (const auto& s : scalars) {
+    if (s.expected != s.actual) {
+      std::ostringstream out;
+      out << s.name << ": " << s.expected << " vs " << s.actual;
+      return out.str();
+    }
+  }
+  for (int32_t i = 0; i < kCoinSlots; ++i) {
+    if (std::string d =
+            rowDifference("behind", i, expected.contact.behindRow(i), actual.contact.behindRow(i));
+        !d.empty()) {
+      return d;
+    }
+    if (std::string d =
+            rowDifference("ahead", i, expected.contact.aheadRow(i), actual.contact.aheadRow(i));
+        !d.empty()) {
+      return d;
+    }
+  }
+  if (stateHash(expected) != stateHash(actual)) return "stateHash differs";
+  return {};
+}

@@ -1,0 +1,13 @@
+// Comparing two machines field by field, for the tests that hold the fast
+// engine to the reference one.
+#pragma once
+
+#include <string>
+
+#include "machine/machine_state.h"
+
+// The first difference between two machines, in words ("coinY[12]: 200 vs
+// 203"), or an empty string when they are equal: every coin array, every
+// scalar field, the random state, both bit rows of every slot of the contact
+// table, and the state hash.
+std::string machineDifference(const MachineState& expected, const MachineState& actual);

@@ -1,0 +1,126 @@
+// The fast engine against the reference one over whole ticks: the golden
+// replays and the loaded machines, run side by side with the same keys. After
+// every tick both machines, their cues and their frames must be identical.
+//
+// The reference costs tens of milliseconds a tick, so the long busy replay is
+// checked in segments that run as separate tests (ctest runs them in
+// parallel): a segment reaches its first tick with the fast engine alone,
+// hands a copy to the reference, and compares from there. A fault first seen
+// in one segment is caught by that segment, since every earlier tick was
+// compared by an earlier one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "graphics/canvas.h"
+#include "machine/insertion.h"
+#include "machine/tick.h"
+#include "replay/load_states.h"
+#include "replay/replay_file.h"
+#include "sound/cue_recorder.h"
+#include "tests/engine/machine_compare.h"
+#include "tests/reference/reference_engine.h"
+
+namespace {
+
+// Where a run starts and which key-downs it gets.
+struct SideBySideRun {
+  const char* name;
+  const char* replay;  // file in tests/replays, or nullptr for no keys
+  const char* load;    // loaded machine to start from, or nullptr for set-up
+  int64_t from;        // ticks run by the fast engine alone before comparing
+  int64_t to;          // last tick compared
+};
+
+// What fits in about a minute of a 2-core machine in an optimised build: the
+// start of idle and spend, four segments of busy (early gate catches and
+// clean events; a magic event that puts bonus coins on the field; the lamp
+// goal and its 300-coin shower; the last ticks), and a few ticks of each
+// loaded machine.
+const SideBySideRun kRuns[] = {
+    {"idle", "idle.replay", nullptr, 0, 100},
+    {"spend", "spend.replay", nullptr, 0, 200},
+    {"busy_0", "busy.replay", nullptr, 0, 120},
+    {"busy_magic", "busy.replay", nullptr, 250, 290},
+    {"busy_goal", "busy.replay", nullptr, 1460, 1510},
+    {"busy_end", "busy.replay", nullptr, 2960, 3000},
+    {"load_busy", "spend.replay", "busy", 0, 20},
+    {"load_full", "spend.replay", "full", 0, 6},
+};
+
+// Names the run in test output.
+void PrintTo(const SideBySideRun& run, std::ostream* out) {
+  *out << run.name;
+}
+
+class SideBySide : public ::testing::TestWithParam<SideBySideRun> {};
+
+std::unique_ptr<Canvas> frameCanvas() {
+  auto canvas = std::make_unique<Canvas>();
+  canvas->attachBuffer(1200, 800);
+  return canvas;
+}
+
+bool sameFrame(const Canvas& a, const Canvas& b) {
+  return std::memcmp(a.pixels, b.pixels, sizeof(uint32_t) * 1200 * 800) == 0;
+}
+
+TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
+  const SideBySideRun& run = GetParam();
+  std::vector<ReplayKey> keys;
+  if (run.replay != nullptr) {
+    const ReplayParse parsed = readReplayFile(std::string(ZELVORA_REPLAY_DIR) + "/" + run.replay);
+    ASSERT_EQ(parsed.error, "");
+    keys = parsed.keys;
+  }
+  auto fast = std::make_unique<MachineState>();
+  auto reference = std::make_unique<MachineState>();
+  if (run.load != nullptr) {
+    ASSERT_TRUE(loadMachine(*fast, run.load));
+    *reference = *fast;
+  } else {
+    setupMachine(*fast);
+    referenceSetupMachine(*reference);
+    ASSERT_EQ(machineDifference(*reference, *fast), "") << "after set-up";
+  }
+  auto fastCanvas = frameCanvas();
+  auto referenceCanvas = frameCanvas();
+
+  // Keys go to both machines from the first compared tick on; before it the
+  // fast machine runs alone and is then copied.
+  size_t nextKey = 0;
+  auto applyKeys = [&](int64_t tickNumber) {
+    for (; nextKey < keys.size() && keys[nextKey].tick == tickNumber; ++nextKey) {
+      dropCoin(*fast, keys[nextKey].key);
+      if (tickNumber >= run.from) dropCoin(*reference, keys[nextKey].key);
+    }
+  };
+  applyKeys(0);
+  for (int64_t n = 1; n <= run.from; ++n) {
+    tick(*fast, *fastCanvas);
+    if (n == run.from) *reference = *fast;
+    applyKeys(n);
+  }
+
+  for (int64_t n = run.from + 1; n <= run.to; ++n) {
+    clearRecordedCues();
+    referenceTick(*reference, *referenceCanvas);
+    const std::vector<std::string> referenceCues = recordedCues();
+    clearRecordedCues();
+    tick(*fast, *fastCanvas);
+    ASSERT_EQ(machineDifference(*reference, *fast), "") << "after tick " << n;
+    ASSERT_EQ(recordedCues(), referenceCues) << "cues of tick " << n;
+    ASSERT_TRUE(sameFrame(*referenceCanvas, *fastCanvas)) << "frame of tick " << n;
+    applyKeys(n);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SideBySide, ::testing::ValuesIn(kRuns),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
