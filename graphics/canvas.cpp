@@ -65,6 +65,7 @@ void Canvas::attachBuffer(int32_t newWidth, int32_t newHeight) {
   ownedPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   pixels = ownedPixels.empty() ? nullptr : ownedPixels.data();
   nativeDc = nullptr;
+  drawnAll = true;
 }
 
 void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight,
@@ -74,14 +75,49 @@ void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t 
   height = std::max(newHeight, 0);
   pixels = (width > 0 && height > 0) ? externalPixels : nullptr;
   nativeDc = newNativeDc;
+  drawnAll = true;
+}
+
+void Canvas::noteDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  if (drawnAll) return;
+  const int32_t l = static_cast<int32_t>(std::clamp<int64_t>(std::min(left, right), 0, width));
+  const int32_t r = static_cast<int32_t>(std::clamp<int64_t>(std::max(left, right), 0, width));
+  const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(std::min(top, bottom), 0, height));
+  const int32_t b = static_cast<int32_t>(std::clamp<int64_t>(std::max(top, bottom), 0, height));
+  if (l >= r || t >= b) return;
+  if (drawnLeft >= drawnRight || drawnTop >= drawnBottom) {
+    drawnLeft = l, drawnTop = t, drawnRight = r, drawnBottom = b;
+    return;
+  }
+  drawnLeft = std::min(drawnLeft, l);
+  drawnTop = std::min(drawnTop, t);
+  drawnRight = std::max(drawnRight, r);
+  drawnBottom = std::max(drawnBottom, b);
+}
+
+void Canvas::notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  const int64_t reach = std::clamp<int64_t>(penWidth, 1, kMaxPenWidth) + 1;
+  noteDrawn(std::min(left, right) - reach, std::min(top, bottom) - reach,
+            std::max(left, right) + reach, std::max(top, bottom) + reach);
 }
 
 void Canvas::clearBlack() {
-  if (attached()) std::fill(pixels, pixels + int64_t{width} * height, 0x000000u);
+  if (!attached()) return;
+  if (drawnAll) {
+    std::fill(pixels, pixels + int64_t{width} * height, 0x000000u);
+  } else {
+    for (int32_t y = drawnTop; y < drawnBottom; ++y) {
+      std::fill(pixels + int64_t{y} * width + drawnLeft, pixels + int64_t{y} * width + drawnRight,
+                0x000000u);
+    }
+  }
+  drawnAll = false;
+  drawnLeft = drawnTop = drawnRight = drawnBottom = 0;
 }
 
 void Canvas::clearWhite() {
   if (attached()) std::fill(pixels, pixels + int64_t{width} * height, 0xFFFFFFu);
+  drawnAll = true;
 }
 
 void Canvas::setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int32_t blue) {
@@ -93,6 +129,9 @@ void Canvas::setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int
 
 void Canvas::drawText(int32_t x, int32_t y, const char* text) {
   if (text == nullptr || text[0] == '\0') return;
+  // Glyphs may lean a little left of x and below the cell: a generous box.
+  const int64_t cell = std::max(fontHeight, 1);
+  noteDrawn(int64_t{x} - 2 * cell, int64_t{y} - cell, width, int64_t{y} + 2 * cell);
   renderText(*this, x, y, text, fontHeight, colorRef(textRed, textGreen, textBlue));
 }
 
@@ -119,6 +158,7 @@ void Canvas::drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) 
   int64_t t = std::min(top, bottom);
   int64_t b = std::max(top, bottom);
   if (l == r || t == b) return;
+  notePenDrawn(l, t, r, b);
   const RasterTarget target = targetOf(*this);
   for (int64_t y = std::max<int64_t>(t + 1, 0); y < std::min<int64_t>(b - 1, height); ++y)
     fillSpan(target, y, l + 1, r - 1, brush);
@@ -139,6 +179,7 @@ void Canvas::drawEllipse(int32_t left, int32_t top, int32_t right, int32_t botto
   const int64_t r = std::max(left, right);
   const int64_t t = std::min(top, bottom);
   const int64_t b = std::max(top, bottom);
+  notePenDrawn(l, t, r, b);
   const RasterTarget target = targetOf(*this);
   if (penWidth <= 1) {
     drawEllipseRegion(target, l, t, r - l, b - t, pen, brush);
@@ -150,6 +191,7 @@ void Canvas::drawEllipse(int32_t left, int32_t top, int32_t right, int32_t botto
 
 void Canvas::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!attached()) return;
+  notePenDrawn(x1, y1, x2, y2);
   drawPenLine(targetOf(*this), x1, y1, x2, y2, penWidth,
               pixelFromColorRef(colorRef(penRed, penGreen, penBlue)));
 }
@@ -157,6 +199,7 @@ void Canvas::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void Canvas::drawGrid(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rows,
                       int32_t columns) {
   if (!attached() || rows <= 0 || columns <= 0) return;
+  notePenDrawn(left, top, right, bottom);
   const uint32_t pen = pixelFromColorRef(colorRef(penRed, penGreen, penBlue));
   const RasterTarget target = targetOf(*this);
   const int64_t reach = std::clamp<int64_t>(penWidth, 1, kMaxPenWidth);

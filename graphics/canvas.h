@@ -42,6 +42,12 @@ class Canvas {
                       void* nativeDc);
   bool attached() const { return pixels != nullptr; }
 
+  // Every frame starts black, and the game draws on a small part of the
+  // buffer, so clearBlack clears only what was drawn since the last clear.
+  // Code that writes `pixels` other than through these operations says so
+  // with markAllDrawn().
+  void markAllDrawn() { drawnAll = true; }
+
   void clearBlack();
   void clearWhite();
 
@@ -97,5 +103,17 @@ class Canvas {
   int32_t brushBlue = 0;
 
  private:
+  // Widens the drawn area by a box (any order, any range; clipped here).
+  void noteDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  // The same for a shape drawn with the current pen around that box.
+  void notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
+
   std::vector<uint32_t> ownedPixels;
+  // What may differ from black since the last clearBlack: everything, or the
+  // box drawnLeft..drawnRight x drawnTop..drawnBottom (right/bottom excluded).
+  bool drawnAll = true;
+  int32_t drawnLeft = 0;
+  int32_t drawnTop = 0;
+  int32_t drawnRight = 0;
+  int32_t drawnBottom = 0;
 };

@@ -9,9 +9,11 @@
 //   region rule (pixel rows from the top edge up to the bottom edge,
 //   excluded; in a row from the left edge up to the right edge, excluded),
 //   with a round cap, the pen-sized ellipse, on both end points.
-// - An ellipse region is laid out by an integer error walk over the
-//   inclusive box; its outline is every region pixel that has a 4-neighbour
-//   outside the region.
+// - An ellipse region is laid out by an integer walk along the boundary of
+//   the inclusive box, from the right end of the middle row to the top, each
+//   step picking the neighbour nearest the exact ellipse; the walk stops at
+//   the middle column, so the tips of tall narrow boxes stay empty. The
+//   outline is every region pixel that has a 4-neighbour outside the region.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,7 @@ void drawEllipseRegion(const RasterTarget& target, int64_t left, int64_t top, in
                        int64_t boxHeight, uint32_t outline, uint32_t inside);
 
 // The outline of the same ellipse drawn with a wide pen: the pen runs through
-// the outline pixels in order around the ellipse, each step a wide segment.
+// the points of the boundary walk and their mirror images in order around the
+// ellipse, each step a wide segment.
 void strokeEllipse(const RasterTarget& target, int64_t left, int64_t top, int64_t boxWidth,
                    int64_t boxHeight, int64_t penWidth, uint32_t colour);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/raster.h"
@@ -12,53 +13,77 @@ namespace {
 // stay inside 64 bits); larger ones, which no game screen needs, follow the
 // exact ellipse row by row.
 constexpr int64_t kExactLimit = 1 << 15;
-// Rows kept on the stack; taller ellipses use the heap.
+// Rows (and walk points) kept on the stack; larger ellipses use the heap.
 constexpr int64_t kStackRows = 512;
+constexpr int64_t kStackPoints = 512;
+
+// One point of the ellipse's boundary walk, in doubled coordinates centred on
+// the box: the box's outermost pixel centres lie at x = +-(w - 1) and
+// y = +-(h - 1), so odd and even sizes share one walk.
+struct WalkPoint {
+  int64_t x;
+  int64_t y;
+};
+
+// Walks the top right quarter of the boundary of a w x h box (w, h <=
+// kExactLimit, not both 1), calling visit(point) from the right end of the
+// middle row up to the top. Each step goes up, left, or up and left, whichever
+// lands on the point where F(x, y) = (h-1)^2 x^2 + (w-1)^2 y^2 -
+// (w-1)^2 (h-1)^2 is nearest zero (ties prefer the diagonal, then up). The
+// walk ends when it reaches the middle column; a box of even width, whose
+// middle column is a pair, still climbs that pair while the next row up is
+// inside. Rows above the end are left out, which is how the tips of tall
+// narrow boxes drop out. A box one or two pixels wide is climbed straight up
+// to its top.
+template <typename Visit>
+void walkQuarter(int64_t w, int64_t h, Visit&& visit) {
+  const int64_t a = w - 1;
+  const int64_t b = h - 1;
+  WalkPoint p{a, b & 1};
+  visit(p);
+  if (w <= 2) {
+    for (p.y += 2; p.y <= b; p.y += 2) visit(p);
+    return;
+  }
+  auto error = [&](int64_t x, int64_t y) { return b * b * x * x + a * a * y * y - a * a * b * b; };
+  const int64_t middle = a & 1;  // x of the middle column (or of its right half)
+  while (p.x > middle) {
+    if (p.y >= b) {
+      p.x -= 2;
+    } else {
+      const int64_t up = std::abs(error(p.x, p.y + 2));
+      const int64_t diagonal = std::abs(error(p.x - 2, p.y + 2));
+      const int64_t across = std::abs(error(p.x - 2, p.y));
+      if (diagonal <= up && diagonal <= across) {
+        p.x -= 2;
+        p.y += 2;
+      } else if (up <= across) {
+        p.y += 2;
+      } else {
+        p.x -= 2;
+      }
+    }
+    visit(p);
+  }
+  while (middle == 1 && p.y < b && error(1, p.y + 2) <= 0) {
+    p.y += 2;
+    visit(p);
+  }
+}
 
 // For every row k of a w x h box, the first pixel of the region in that row
-// (its last one is w - 1 - inset[k]); w when the row is empty.
+// (its last one is w - 1 - inset[k]); w when the row is empty. The region is
+// every pixel between the walk's points and their mirror images.
 void layOutInsets(int64_t w, int64_t h, int64_t* inset) {
   for (int64_t k = 0; k < h; ++k) inset[k] = w;
-  auto mark = [&](int64_t x, int64_t y) {
-    if (y >= 0 && y < h) inset[y] = std::min(inset[y], std::max<int64_t>(x, 0));
-  };
   if (w == 1 && h == 1) return;  // GDI draws nothing for a one-pixel box
-  // Integer error walk over the inclusive box (0, 0)-(a, b), from the
-  // middle rows out to the top and bottom.
-  int64_t a = w - 1;
+  const int64_t a = w - 1;
   const int64_t b = h - 1;
-  int64_t b1 = b & 1;
-  int64_t dx = 4 * (1 - a) * b * b;
-  int64_t dy = 4 * (b1 + 1) * a * a;
-  int64_t err = dx + dy + b1 * a * a;
-  int64_t x0 = 0;
-  int64_t x1 = a;
-  int64_t y0 = (b + 1) / 2;
-  int64_t y1 = y0 - b1;
-  a = 8 * a * a;
-  b1 = 8 * b * b;
-  do {
-    mark(x0, y0);
-    mark(x0, y1);
-    const int64_t e2 = 2 * err;
-    if (e2 <= dy) {
-      ++y0;
-      --y1;
-      dy += a;
-      err += dy;
-    }
-    if (e2 >= dx || 2 * err > dy) {
-      ++x0;
-      --x1;
-      dx += b1;
-      err += dx;
-    }
-  } while (x0 <= x1);
-  // A flat box ends before its tips: finish the rows of the top and bottom.
-  while (y0 - y1 <= b) {
-    mark(x0 - 1, y0++);
-    mark(x0 - 1, y1--);
-  }
+  walkQuarter(w, h, [&](WalkPoint p) {
+    const int64_t in = (a - p.x) / 2;
+    inset[(b - p.y) / 2] = std::min(inset[(b - p.y) / 2], in);
+    inset[(b + p.y) / 2] = std::min(inset[(b + p.y) / 2], in);
+  });
 }
 
 // The row span of the exact ellipse inscribed in the box, for huge boxes.
@@ -107,6 +132,43 @@ class EllipseInsets {
   std::array<int64_t, kStackRows> stackInsets_;
   std::vector<int64_t> heapInsets_;
 };
+
+// Strokes the boundary of a w x h box (within kExactLimit) with a wide pen:
+// the pen runs through the walk's points and their mirror images in order,
+// from the top down the left side, along the bottom and up the right side
+// back to the top, each step a wide segment.
+void strokeWalk(const RasterTarget& target, int64_t left, int64_t top, int64_t w, int64_t h,
+                int64_t penWidth, uint32_t colour) {
+  // The quarter has at most one point per step left or up.
+  const int64_t count = (w + h) / 2 + 2;
+  std::array<WalkPoint, kStackPoints> stackPoints;
+  std::vector<WalkPoint> heapPoints;
+  WalkPoint* quarter = stackPoints.data();
+  if (count > kStackPoints) {
+    heapPoints.resize(static_cast<size_t>(count));
+    quarter = heapPoints.data();
+  }
+  int64_t n = 0;
+  walkQuarter(w, h, [&](WalkPoint p) { quarter[n++] = p; });
+  const int64_t a = w - 1;
+  const int64_t b = h - 1;
+  bool started = false;
+  int64_t lastX = 0;
+  int64_t lastY = 0;
+  auto visit = [&](int64_t sx, int64_t sy, WalkPoint p) {
+    const int64_t x = left + (a + sx * p.x) / 2;
+    const int64_t y = top + (b + sy * p.y) / 2;
+    drawWideLine(target, started ? lastX : x, started ? lastY : y, x, y, penWidth, colour);
+    started = true;
+    lastX = x;
+    lastY = y;
+  };
+  for (int64_t i = n - 1; i >= 0; --i) visit(-1, -1, quarter[i]);  // top to left middle
+  for (int64_t i = 0; i < n; ++i) visit(-1, 1, quarter[i]);        // left middle to bottom
+  for (int64_t i = n - 1; i >= 0; --i) visit(1, 1, quarter[i]);    // bottom to right middle
+  for (int64_t i = 0; i < n; ++i) visit(1, -1, quarter[i]);        // right middle to top
+  visit(-1, -1, quarter[n - 1]);                                   // close the loop
+}
 
 }  // namespace
 
@@ -162,7 +224,11 @@ void strokeEllipse(const RasterTarget& target, int64_t left, int64_t top, int64_
     drawWideLine(target, left, top, left, top, penWidth, colour);
     return;
   }
-  // Only rows within the pen's reach of the buffer can show.
+  if (w <= kExactLimit && h <= kExactLimit) {
+    strokeWalk(target, left, top, w, h, penWidth, colour);
+    return;
+  }
+  // Huge boxes: only rows within the pen's reach of the buffer can show.
   const int64_t firstRow = std::max<int64_t>(0, -top - reach);
   const int64_t lastRow = std::min(h, target.height - top + reach);
   const EllipseInsets insets(w, h, firstRow - 1, lastRow + 1);

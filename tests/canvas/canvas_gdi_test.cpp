@@ -14,24 +14,44 @@ namespace {
 
 const std::string kFixtureDir = ZELVORA_CANVAS_FIXTURES;
 
-// Ellipse boxes whose GDI outline our error walk does not yet reproduce: tall
-// boxes 3 or 4 wide (GDI leaves out the tip rows), a few sizes where GDI's
-// outline is one pixel fuller in a row near the ends, and wide-pen boxes 3
-// high. They are reported, not failed; the game's 15 x 15 lamps and every
-// other measured case match exactly.
-const std::set<std::string> kKnownDifferences = {
-    "ellipse_pen1_3x8",  "ellipse_pen1_3x9",  "ellipse_pen1_3x10", "ellipse_pen1_3x11",
-    "ellipse_pen1_3x12", "ellipse_pen1_4x7",  "ellipse_pen1_4x8",  "ellipse_pen1_4x9",
-    "ellipse_pen1_4x10", "ellipse_pen1_4x11", "ellipse_pen1_4x12", "ellipse_pen1_7x5",
-    "ellipse_pen1_8x11", "ellipse_pen1_9x9",  "circle_pen1_16",    "circle_pen1_23",
-    "ellipse_pen1_3x40", "ellipse_pen1_31x9", "ellipse_pen1_-7x5", "ellipse_pen1_7x-5",
-    "ellipse_pen3_3x8",  "ellipse_pen3_3x9",  "ellipse_pen3_3x10", "ellipse_pen3_3x11",
-    "ellipse_pen3_3x12", "ellipse_pen3_4x7",  "ellipse_pen3_4x8",  "ellipse_pen3_4x9",
-    "ellipse_pen3_4x10", "ellipse_pen3_4x11", "ellipse_pen3_4x12", "ellipse_pen3_7x5",
-    "ellipse_pen3_8x3",  "ellipse_pen3_8x11", "ellipse_pen3_9x3",  "ellipse_pen3_9x9",
-    "ellipse_pen3_10x3", "ellipse_pen3_11x3", "ellipse_pen3_12x3", "circle_pen3_16",
-    "circle_pen3_23",    "ellipse_pen3_3x40", "ellipse_pen3_31x9", "ellipse_pen3_-7x5",
-    "ellipse_pen3_7x-5"};
+// Wine's GDI fills the inside of an ellipse whose inner part has (almost) no
+// width, such as a box 3 wide, as a degenerate polygon, and that fill can
+// leak brush-coloured spans out to the right of the figure, well outside its
+// box; where and how far depends on the box's position, not on its shape.
+// Such leaked pixels, outside the box of every step grown by its pen, are not
+// compared; the canvas must leave them as background.
+struct LeakRule {
+  struct Box {
+    int64_t left, top, right, bottom;  // inclusive
+  };
+  std::vector<Box> reach;
+  std::set<uint32_t> ellipseBrushes;
+
+  explicit LeakRule(const FixtureCase& fixture) {
+    int64_t pen = 1;
+    uint32_t brush = 0;
+    for (const FixtureStep& step : fixture.steps) {
+      const std::vector<int32_t>& a = step.args;
+      auto low8 = [](int32_t v) { return static_cast<uint32_t>(v) & 0xFF; };
+      if (step.kind == "pen") pen = std::max<int64_t>(a[0], 1);
+      if (step.kind == "brush") brush = low8(a[0]) << 16 | low8(a[1]) << 8 | low8(a[2]);
+      if (step.kind == "ellipse") ellipseBrushes.insert(brush);
+      if (step.kind == "pen" || step.kind == "brush") continue;
+      // A rectangle or ellipse leaves out its right and bottom edges; a wide
+      // pen reaches half its width beyond the shape.
+      const int64_t shut = (step.kind == "rect" || step.kind == "ellipse") ? 1 : 0;
+      const int64_t grow = pen / 2;
+      reach.push_back({std::min(a[0], a[2]) - grow, std::min(a[1], a[3]) - grow,
+                       std::max(a[0], a[2]) - shut + grow, std::max(a[1], a[3]) - shut + grow});
+    }
+  }
+  bool leaked(int32_t x, int32_t y, uint32_t gdiPixel) const {
+    if (ellipseBrushes.count(gdiPixel) == 0) return false;
+    for (const Box& b : reach)
+      if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) return false;
+    return true;
+  }
+};
 
 std::string hexPixel(uint32_t p) {
   char text[16];
@@ -39,12 +59,18 @@ std::string hexPixel(uint32_t p) {
   return text;
 }
 
-// The first pixel (in row order) where the canvas differs from GDI, or "".
-std::string firstDifference(const FixtureCase& fixture, const Canvas& canvas) {
+// The first pixel (in row order) where the canvas differs from GDI, or "";
+// counts the leaked pixels passed over in `leaks`.
+std::string firstDifference(const FixtureCase& fixture, const Canvas& canvas, int& leaks) {
+  const LeakRule rule(fixture);
   for (int32_t y = 0; y < fixture.height; ++y)
     for (int32_t x = 0; x < fixture.width; ++x) {
-      const uint32_t want = fixture.expected[static_cast<size_t>(y) * fixture.width + x];
+      uint32_t want = fixture.expected[static_cast<size_t>(y) * fixture.width + x];
       const uint32_t got = canvas.pixelAt(x, y);
+      if (rule.leaked(x, y, want)) {
+        ++leaks;
+        want = kFixtureBackground;
+      }
       if (got != want)
         return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + hexPixel(got) +
                ", GDI gives " + hexPixel(want);
@@ -61,29 +87,24 @@ TEST_P(GdiFixtures, CanvasGivesGdiPixels) {
   ASSERT_TRUE(readFixtures(path, cases, error)) << error;
   ASSERT_FALSE(cases.empty()) << path << ": no cases";
   int failed = 0;
-  int knownFailed = 0;
+  int leakyCases = 0;
   for (const FixtureCase& fixture : cases) {
     Canvas canvas;
     canvas.attachBuffer(fixture.width, fixture.height);
     std::fill(canvas.pixels, canvas.pixels + fixture.width * fixture.height, kFixtureBackground);
     replaySteps(fixture, canvas);
-    const std::string difference = firstDifference(fixture, canvas);
-    const bool known = kKnownDifferences.count(fixture.name) > 0;
-    if (known && difference.empty())
-      std::printf("%s: case %s now matches GDI; drop it from kKnownDifferences\n", path.c_str(),
-                  fixture.name.c_str());
-    if (known && !difference.empty()) {
-      ++knownFailed;
-      std::printf("known difference: case %s: %s\n", fixture.name.c_str(), difference.c_str());
-    } else if (!difference.empty()) {
+    int leaks = 0;
+    const std::string difference = firstDifference(fixture, canvas, leaks);
+    if (leaks > 0) ++leakyCases;
+    if (!difference.empty()) {
       ++failed;
       ADD_FAILURE() << path << ":" << fixture.line << ": case " << fixture.name << ": "
                     << difference;
     }
   }
   RecordProperty("cases", static_cast<int>(cases.size()));
-  std::printf("%s: %zu cases, %d differ, %d known differences\n", GetParam(), cases.size(), failed,
-              knownFailed);
+  std::printf("%s: %zu cases, %d differ, %d with leaked fill outside the figure\n", GetParam(),
+              cases.size(), failed, leakyCases);
 }
 
 INSTANTIATE_TEST_SUITE_P(Measured, GdiFixtures,

@@ -147,6 +147,15 @@ void ellipseCases() {
       step(c, "ellipse", {14, 14, 14 + s[0], 14 + s[1]});
     }
   }
+  // Tall narrow boxes, whose tip rows GDI leaves out, and long flat ones.
+  const int slim[][2] = {{4, 20}, {4, 40}, {5, 33}, {6, 24}, {8, 44},
+                         {20, 4}, {40, 4}, {33, 5}, {24, 6}, {44, 8}};
+  for (int pen : {1, 3})
+    for (const auto& s : slim) {
+      Case& c = addCase(str("slim_pen%d_%dx%d", pen, s[0], s[1]), 48, 48);
+      penAndBrush(c, pen);
+      step(c, "ellipse", {2, 2, 2 + s[0], 2 + s[1]});
+    }
   for (int pen : {0, 2}) {
     Case& c = addCase(str("ellipse_pen%d", pen), 24, 24);
     penAndBrush(c, pen);
