@@ -206,7 +206,10 @@ TEST_P(PassDiff, FastEngineLeavesWhatTheReferenceLeaves) {
   }
   // The machines must give the pass work to do, or the comparison proves little.
   EXPECT_GT(changed, cases / 3) << c.name;
-  if (c.pass != Pass::ClearContacts && c.pass != Pass::DropContacts && c.pass != Pass::ChainPush) {
+  // About one machine in seven has far-apart coins: only the full-size runs of
+  // optimised builds are sure to meet some.
+  if (cases >= 50 && c.pass != Pass::ClearContacts && c.pass != Pass::DropContacts &&
+      c.pass != Pass::ChainPush) {
     EXPECT_GT(farChanged, 0) << c.name << ": no case with coins far apart did anything";
   }
   if (c.pass == Pass::ResolveFieldBonus || c.pass == Pass::ChainPush) {
