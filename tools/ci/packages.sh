@@ -9,7 +9,7 @@ zelvora_build_packages=(
 zelvora_test_packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
-  xvfb xauth xdotool x11-utils imagemagick locales time
+  xvfb xauth xdotool x11-utils imagemagick python3 locales time
   desktop-file-utils appstream
 )
 
