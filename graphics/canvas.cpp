@@ -78,7 +78,7 @@ void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t 
   drawnAll = true;
 }
 
-void Canvas::noteDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+void Canvas::markDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   if (drawnAll) return;
   const int32_t l = static_cast<int32_t>(std::clamp<int64_t>(std::min(left, right), 0, width));
   const int32_t r = static_cast<int32_t>(std::clamp<int64_t>(std::max(left, right), 0, width));
@@ -97,7 +97,7 @@ void Canvas::noteDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom)
 
 void Canvas::notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   const int64_t reach = std::clamp<int64_t>(penWidth, 1, kMaxPenWidth) + 1;
-  noteDrawn(std::min(left, right) - reach, std::min(top, bottom) - reach,
+  markDrawn(std::min(left, right) - reach, std::min(top, bottom) - reach,
             std::max(left, right) + reach, std::max(top, bottom) + reach);
 }
 
@@ -129,9 +129,6 @@ void Canvas::setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int
 
 void Canvas::drawText(int32_t x, int32_t y, const char* text) {
   if (text == nullptr || text[0] == '\0') return;
-  // Glyphs may lean a little left of x and below the cell: a generous box.
-  const int64_t cell = std::max(fontHeight, 1);
-  noteDrawn(int64_t{x} - 2 * cell, int64_t{y} - cell, width, int64_t{y} + 2 * cell);
   renderText(*this, x, y, text, fontHeight, colorRef(textRed, textGreen, textBlue));
 }
 

@@ -44,8 +44,9 @@ class Canvas {
 
   // Every frame starts black, and the game draws on a small part of the
   // buffer, so clearBlack clears only what was drawn since the last clear.
-  // Code that writes `pixels` other than through these operations says so
-  // with markAllDrawn().
+  // Code that writes `pixels` other than through these operations (the text
+  // backends, the shells) says where with markDrawn, or markAllDrawn.
+  void markDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
   void markAllDrawn() { drawnAll = true; }
 
   void clearBlack();
@@ -103,9 +104,7 @@ class Canvas {
   int32_t brushBlue = 0;
 
  private:
-  // Widens the drawn area by a box (any order, any range; clipped here).
-  void noteDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
-  // The same for a shape drawn with the current pen around that box.
+  // Widens the drawn area by a shape drawn with the current pen around a box.
   void notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
   std::vector<uint32_t> ownedPixels;

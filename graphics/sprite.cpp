@@ -31,7 +31,7 @@ void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char*
 
   SpritePair sprite;
   if (!lookupSpritePair(imageFile, maskFile, spriteWidth, spriteHeight, sprite)) return;
-  noteDrawn(left, top, right, bottom);
+  markDrawn(left, top, right, bottom);
 
   // Local copies: the loop writes through `pixels`, which the compiler
   // can't otherwise tell apart from this object's fields.

@@ -2,9 +2,10 @@
 // (FreeType on Linux, GDI on Windows).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
-class Canvas;
+#include "graphics/canvas.h"
 
 // Draws a NUL-terminated Shift-JIS string in the game's gothic face with a
 // transparent background. (x, y) is the top-left corner of the first
@@ -13,3 +14,11 @@ class Canvas;
 // nothing.
 void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int32_t cellHeight,
                 uint32_t colorRefValue);
+
+// What a backend tells the canvas it may have drawn: from a little left of x
+// (glyphs may lean back) to the right edge, and the rows of the cell with room
+// below it.
+inline void markTextDrawn(Canvas& canvas, int32_t x, int32_t y, int32_t cellHeight) {
+  const int64_t cell = cellHeight < 0 ? -int64_t{cellHeight} : std::max<int64_t>(cellHeight, 1);
+  canvas.markDrawn(int64_t{x} - 2 * cell, int64_t{y} - cell, canvas.width, int64_t{y} + 3 * cell);
+}
