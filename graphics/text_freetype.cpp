@@ -105,11 +105,14 @@ bool findFontFile(std::string& file, int& index) {
   FcPatternAddString(byName, FC_FAMILY, reinterpret_cast<const FcChar8*>(kGameFace));
   bool found = pickFont(byName, file, index);
   FcPatternDestroy(byName);
-  if (found) return true;
-  FcPattern* byLanguage = FcPatternCreate();
-  FcPatternAddString(byLanguage, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  found = pickFont(byLanguage, file, index);
-  FcPatternDestroy(byLanguage);
+  if (!found) {
+    FcPattern* byLanguage = FcPatternCreate();
+    FcPatternAddString(byLanguage, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    found = pickFont(byLanguage, file, index);
+    FcPatternDestroy(byLanguage);
+  }
+  // Fontconfig only finds the file; FreeType reads it. Its caches go now.
+  FcFini();
   return found;
 }
 
