@@ -14,8 +14,61 @@
 #include "graphics/sprite_cache.h"
 
 namespace {
-// Four pixels at once (the compiler's vector extension: SSE2 on x86-64).
+// Four and eight pixels at once (the compiler's vector extension: SSE2 on
+// x86-64, an eight-pixel group as two of its registers).
 typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+
+template <typename Pixels>
+void blendGroup(uint32_t* dst, const uint32_t* mask, const uint32_t* image) {
+  Pixels d, m, c;
+  std::memcpy(&d, dst, sizeof d);
+  std::memcpy(&m, mask, sizeof m);
+  std::memcpy(&c, image, sizeof c);
+  d = (d | m) & c;
+  std::memcpy(dst, &d, sizeof d);
+}
+
+// One row of `count` pixels: dst becomes (dst | mask) & image.
+//
+// The blend is idempotent: ((d | m) & c | m) & c == (d | m) & c. So a row
+// that is not a whole number of groups ends with one group laid flush with
+// its end, overlapping pixels already blended, which gives them again the
+// value they have. A 15-pixel coin row is two eight-pixel groups instead of
+// groups and a pixel loop.
+template <typename Pixels>
+void blendRow(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
+              const uint32_t* __restrict__ image, size_t count) {
+  constexpr size_t kGroup = sizeof(Pixels) / sizeof(uint32_t);
+  size_t i = 0;
+  for (; i + kGroup < count; i += kGroup) blendGroup<Pixels>(dst + i, mask + i, image + i);
+  const size_t last = count - kGroup;
+  blendGroup<Pixels>(dst + last, mask + last, image + last);
+}
+
+void blendRowShort(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
+                   const uint32_t* __restrict__ image, size_t count) {
+  for (size_t i = 0; i < count; ++i) dst[i] = (dst[i] | mask[i]) & image[i];
+}
+
+// A picture used as its own mask: (d | c) & c == c, so the row is the
+// picture's row and the back buffer need not be read.
+void copyRow(uint32_t* __restrict__ dst, const uint32_t* __restrict__ image,
+             const uint32_t* __restrict__, size_t count) {
+  std::memcpy(dst, image, count * sizeof *dst);
+}
+
+// Every row of the clipped rectangle, each row `count` pixels wide.
+template <void (*BlendRow)(uint32_t*, const uint32_t*, const uint32_t*, size_t)>
+void blendRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_t count,
+               int64_t rows, int64_t dstStride, int64_t spriteStride) {
+  for (int64_t row = 0; row < rows; ++row) {
+    BlendRow(dst, mask, image, count);
+    dst += dstStride;
+    mask += spriteStride;
+    image += spriteStride;
+  }
+}
 }  // namespace
 
 void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char* maskFile,
@@ -33,25 +86,21 @@ void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char*
   if (!lookupSpritePair(imageFile, maskFile, spriteWidth, spriteHeight, sprite)) return;
   markDrawn(left, top, right, bottom);
 
-  // Local copies: the loop writes through `pixels`, which the compiler
-  // can't otherwise tell apart from this object's fields.
-  uint32_t* const target = pixels;
-  const int64_t stride = width;
+  uint32_t* const dst = pixels + top * width + left;
+  const size_t from = static_cast<size_t>((top - y) * spriteWidth + (left - x));
   const size_t count = static_cast<size_t>(right - left);
-  for (int64_t row = top; row < bottom; ++row) {
-    uint32_t* __restrict__ dst = target + row * stride + left;
-    const size_t from = static_cast<size_t>((row - y) * spriteWidth + (left - x));
-    const uint32_t* __restrict__ mask = sprite.mask + from;
-    const uint32_t* __restrict__ image = sprite.image + from;
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-      Pixels4 d, m, c;
-      std::memcpy(&d, dst + i, sizeof d);
-      std::memcpy(&m, mask + i, sizeof m);
-      std::memcpy(&c, image + i, sizeof c);
-      d = (d | m) & c;
-      std::memcpy(dst + i, &d, sizeof d);
-    }
-    for (; i < count; ++i) dst[i] = (dst[i] | mask[i]) & image[i];
+  const int64_t rows = bottom - top;
+  if (sprite.image == sprite.mask) {
+    blendRows<copyRow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                       spriteWidth);
+  } else if (count >= 8) {
+    blendRows<blendRow<Pixels8>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                                 spriteWidth);
+  } else if (count >= 4) {
+    blendRows<blendRow<Pixels4>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                                 spriteWidth);
+  } else {
+    blendRows<blendRowShort>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                             spriteWidth);
   }
 }

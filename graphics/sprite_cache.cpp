@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -65,8 +66,19 @@ struct Entry {
   std::vector<uint32_t> pixels;  // width x height once decoded
 };
 
+// A name pointer a lookup was called with and the entry it found.
+struct RecentFind {
+  const char* name = nullptr;
+  Entry* entry = nullptr;
+};
+
 struct Cache {
   std::vector<Entry> entries;
+  // The last few finds, tried before the table (see find). Entries never
+  // move (the table is reserved to its full size before the first one is
+  // made), so the pointers stay valid until clearSpriteCache.
+  std::array<RecentFind, 8> recent{};
+  size_t nextRecent = 0;
   uint64_t epoch = 1;
   bool frameOpen = false;
   uint64_t useClock = 0;
@@ -84,10 +96,29 @@ void drop(Cache& c, Entry& entry) {
   entry = Entry();
 }
 
+bool holds(const Entry& entry, const char* name, int32_t width, int32_t height) {
+  return entry.inUse && entry.width == width && entry.height == height &&
+         std::strcmp(entry.name.c_str(), name) == 0;
+}
+
+// The entry for (name, width, height); the table holds at most one.
+//
+// The game names its files with the same string literals on every call, so
+// the entries found for the last few name pointers are tried first. A hint
+// only says where to look: the entry is still compared in full (a caller may
+// reuse one buffer for different names, and the entry may have been dropped
+// or reused since), so the answer is the one the plain search gives.
 Entry* find(Cache& c, const char* name, int32_t width, int32_t height) {
+  for (const RecentFind& recent : c.recent) {
+    if (recent.name == name && recent.entry != nullptr &&
+        holds(*recent.entry, name, width, height)) {
+      return recent.entry;
+    }
+  }
   for (Entry& entry : c.entries) {
-    if (entry.inUse && entry.width == width && entry.height == height &&
-        std::strcmp(entry.name.c_str(), name) == 0) {
+    if (holds(entry, name, width, height)) {
+      c.recent[c.nextRecent] = RecentFind{name, &entry};
+      c.nextRecent = (c.nextRecent + 1) % c.recent.size();
       return &entry;
     }
   }
@@ -194,8 +225,9 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
   // The image is looked up before the mask; its entry is kept while the
   // mask's is made.
   const Entry& image = lookup(imageFile, width, height, nullptr);
-  const Entry& mask =
-      std::strcmp(imageFile, maskFile) == 0 ? image : lookup(maskFile, width, height, &image);
+  const Entry& mask = imageFile == maskFile || std::strcmp(imageFile, maskFile) == 0
+                          ? image
+                          : lookup(maskFile, width, height, &image);
   if (!image.decoded || !mask.decoded) return false;
   pair.image = image.pixels.data();
   pair.mask = mask.pixels.data();
@@ -205,6 +237,8 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
 void clearSpriteCache() {
   Cache& c = cache();
   c.entries.clear();
+  c.recent = {};
+  c.nextRecent = 0;
   c.cachedPixels = 0;
   c.stats = SpriteCacheStats();
 }

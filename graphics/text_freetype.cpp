@@ -236,7 +236,7 @@ void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int3
   if (sjisText == nullptr || sjisText[0] == '\0' || !canvas.attached() || cellHeight == 0) {
     return;
   }
-  markTextDrawn(canvas, x, y, cellHeight);
+  markTextDrawn(canvas, x, y, sjisText, cellHeight);
   TextFace& state = textFace();
   if (!openFace(state) || !sizeFace(state, cellHeight)) return;
   decodeShiftJis(sjisText, state.codePoints);

@@ -94,7 +94,7 @@ void drawThroughTemporaryDib(Canvas& canvas, int32_t x, int32_t y, const char* t
 void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int32_t cellHeight,
                 uint32_t colorRefValue) {
   if (sjisText == nullptr || sjisText[0] == '\0' || !canvas.attached()) return;
-  markTextDrawn(canvas, x, y, cellHeight);
+  markTextDrawn(canvas, x, y, sjisText, cellHeight);
   const int length = static_cast<int>(std::strlen(sjisText));
   HFONT font = makeGameFont(cellHeight);
   if (canvas.nativeDc != nullptr) {

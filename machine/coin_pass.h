@@ -40,6 +40,7 @@ inline void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
 
 template <MachineEngine Engine>
 void coinPass(MachineState& m, Canvas& canvas) {
+  Engine::beginCoinPass(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
     if (m.coinState[i] == Free) continue;
     // Each block tests the state the blocks before it left, so a coin can pass
@@ -69,4 +70,5 @@ void coinPass(MachineState& m, Canvas& canvas) {
       m.coinState[i] = Free;
     }
   }
+  Engine::endCoinPass();
 }

@@ -8,6 +8,10 @@
 //     static void recordContacts(MachineState&, int32_t state, int32_t slotCount, int32_t reach);
 //     static void recordDropContacts(MachineState&, int32_t t);
 //     static void clearContacts(MachineState&, int32_t t);
+//     // Bracket the coin pass, whose drops call recordDropContacts: an engine
+//     // may keep an index of the field coins for the length of the pass.
+//     static void beginCoinPass(const MachineState&);
+//     static void endCoinPass();
 //   };
 //
 // The game links FastEngine (machine/fast_engine.h). Tests and benchmarks also
@@ -27,4 +31,6 @@ concept MachineEngine = requires(MachineState& m, int32_t n, bool b) {
   E::recordContacts(m, n, n, n);
   E::recordDropContacts(m, n);
   E::clearContacts(m, n);
+  E::beginCoinPass(m);
+  E::endCoinPass();
 };

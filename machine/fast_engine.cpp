@@ -278,29 +278,102 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
   }
 }
 
+namespace {
+
+// Relates field coin t to field coin v (v != t) when they lie within 6
+// pixels in x and 12 in y and are not yet related; a level pair (dy 0) is
+// recorded Behind. The x distance is taken modulo 2^32 as a difference of
+// int32 positions.
+void relateDropped(MachineState& m, int32_t t, int32_t v) {
+  if (static_cast<uint32_t>(m.coinX[v]) - static_cast<uint32_t>(m.coinX[t]) + 6u > 12u) return;
+  if (m.coinState[v] != OnField) return;
+  const int32_t lo = std::min(v, t);
+  const int32_t hi = std::max(v, t);
+  const int32_t dy = m.coinY[lo] - m.coinY[hi];
+  if (dy < -12 || dy > 12 || m.contact.related(lo, hi)) return;
+  m.contact.set(lo, hi, dy > 0 ? Ahead : Behind);
+}
+
+// The field coins of the coin pass in progress, bucketed by x modulo
+// kDropBuckets: a linked list per bucket through `next`.
+//
+// What keeps it exact: during a coin pass a slot's state changes only when
+// the pass visits that slot, a coin that is or becomes OnField does not move
+// for the rest of the pass, and a slot that leaves OnField does not return
+// to it within the pass (PaidOut then Free). So the coins that are OnField
+// at any call are among those indexed at the pass's start plus those added
+// by recordDropContacts since (a coin becomes OnField in the pass only right
+// before that call), and each candidate's state is still tested at the call.
+// The pairs of one call are distinct and touch only their own entry, so the
+// order in which candidates are visited does not matter.
+constexpr int32_t kDropBuckets = 1024;  // wider than the 13 columns one call reads
+struct DropIndex {
+  const MachineState* machine = nullptr;  // the machine whose pass is open
+  std::array<int32_t, kDropBuckets> head;
+  std::array<int32_t, kCoinSlots> next;
+  std::array<uint8_t, kCoinSlots> indexed;
+};
+DropIndex dropIndex;
+
+int32_t dropBucket(int32_t x) {
+  return static_cast<int32_t>(static_cast<uint32_t>(x) % kDropBuckets);
+}
+
+void indexFieldCoin(int32_t slot, int32_t x) {
+  DropIndex& d = dropIndex;
+  if (d.indexed[slot]) return;
+  d.indexed[slot] = 1;
+  const int32_t bucket = dropBucket(x);
+  d.next[slot] = d.head[bucket];
+  d.head[bucket] = slot;
+}
+
+}  // namespace
+
+void FastEngine::beginCoinPass(const MachineState& m) {
+  DropIndex& d = dropIndex;
+  d.head.fill(-1);
+  d.indexed.fill(0);
+  for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
+    if (m.coinState[i] == OnField) indexFieldCoin(i, m.coinX[i]);
+  }
+  d.machine = &m;
+}
+
+void FastEngine::endCoinPass() {
+  dropIndex.machine = nullptr;
+}
+
 void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
   if (m.coinState[t] != OnField) return;  // only field coins are related here
-  // One sweep over the pool's x values finds the slots within 6 pixels of
-  // coin t in x (the rarest of the three conditions); only those are looked
-  // at further.
-  const uint32_t tx = static_cast<uint32_t>(m.coinX[t]);
+  const int32_t tx = m.coinX[t];
+  if (dropIndex.machine == &m) {
+    // Within a coin pass: only the buckets of the 13 columns within 6 pixels.
+    for (int32_t dx = -6; dx <= 6; ++dx) {
+      const int32_t bucket =
+          dropBucket(static_cast<int32_t>(static_cast<uint32_t>(tx) + static_cast<uint32_t>(dx)));
+      for (int32_t v = dropIndex.head[bucket]; v >= 0; v = dropIndex.next[v]) {
+        if (v != t) relateDropped(m, t, v);
+      }
+    }
+    indexFieldCoin(t, tx);
+    return;
+  }
+  // Outside a pass: one sweep over the pool's x values finds the slots within
+  // 6 pixels of coin t in x (the rarest of the three conditions); only those
+  // are looked at further.
+  const uint32_t utx = static_cast<uint32_t>(tx);
   const int32_t* __restrict__ x = m.coinX.data();
   uint8_t* __restrict__ nearX = scratch.dropCandidate.data();
   for (int32_t v = 0; v < kCoinSlots; ++v) {
-    nearX[v] = static_cast<uint32_t>(x[v]) - tx + 6u <= 12u;
+    nearX[v] = static_cast<uint32_t>(x[v]) - utx + 6u <= 12u;
   }
   for (int32_t base = 0; base < kCoinSlots; base += 8) {
     uint64_t eight;
     std::memcpy(&eight, nearX + base, sizeof eight);
     for (; eight; eight &= eight - 1) {
       const int32_t v = base + std::countr_zero(eight) / 8;
-      if (v == t || m.coinState[v] != OnField) continue;
-      const int32_t lo = std::min(v, t);
-      const int32_t hi = std::max(v, t);
-      const int32_t dy = m.coinY[lo] - m.coinY[hi];
-      if (dy < -12 || dy > 12 || m.contact.related(lo, hi)) continue;
-      // A level pair (dy 0) is recorded Behind.
-      m.contact.set(lo, hi, dy > 0 ? Ahead : Behind);
+      if (v != t) relateDropped(m, t, v);
     }
   }
 }

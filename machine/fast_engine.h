@@ -14,4 +14,11 @@ struct FastEngine {
   static void recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach);
   static void recordDropContacts(MachineState& m, int32_t t);
   static void clearContacts(MachineState& m, int32_t t);
+
+  // The coin pass brackets its visits with these, so recordDropContacts can
+  // find the field coins near a dropped coin through an index built once per
+  // pass instead of a sweep over every slot. Between them only the coin pass
+  // may change the machine's coins. Without them (a lone call) it sweeps.
+  static void beginCoinPass(const MachineState& m);
+  static void endCoinPass();
 };

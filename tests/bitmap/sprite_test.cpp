@@ -284,3 +284,31 @@ TEST_F(SpriteTest, EvictionKeepsPicturesRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every sprite width from 1 to 21 and a few heights, inside the buffer and
+// clipped on each side: the blit works on groups of pixels per row, so each
+// width and clip has its own ending.
+TEST_F(SpriteTest, EveryWidthAndClipGivesTheCompositeFormula) {
+  const int32_t places[][2] = {{40, 50}, {-3, 60}, {kSide - 5, 70}, {80, -2}, {90, kSide - 2}};
+  for (int32_t width = 1; width <= 21; ++width) {
+    for (int32_t height : {1, 2, 4}) {
+      const Bitmap image = pattern(width, height, 5);
+      const Bitmap mask = pattern(width, height, 11);
+      save("img.bmp", image);
+      save("msk.bmp", mask);
+      for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << place[0] << ","
+                                        << place[1]);
+        paintBackground();
+        canvas.drawSprite(place[0], place[1], "img.bmp", "msk.bmp", width, height);
+        expectComposite(place[0], place[1], image, mask);
+        expectUntouchedOutside(place[0], place[1], place[0] + width, place[1] + height);
+      }
+      clearSpriteCache();
+    }
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // on small hand-built fields against both engines.
 #include <gtest/gtest.h>
 
+#include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
 #include "machine/machine_rand.h"
 #include "machine/pusher.h"
@@ -226,4 +227,25 @@ TYPED_TEST(PairRules, DeckRideBackStopsAtTheBackWall) {
   EXPECT_EQ(m->coinY[2], back);
   EXPECT_EQ(m->coinY[3], back + 1);
   EXPECT_EQ(m->machineRand, 1u);  // a return step draws nothing
+}
+
+TYPED_TEST(PairRules, DropContactsInTheCoinPassSeeOnlyNearFieldCoins) {
+  // A coin dropping off the deck (stroke -3: deck edge 229) among field coins
+  // near it and 1024 pixels away (where an index bucketed by x could alias).
+  auto m = emptyMachine();
+  putCoin(*m, 50, OnPusher, 150, 229);
+  putCoin(*m, 10, OnField, 153, 235);         // 3 to the right, 6 ahead: related
+  putCoin(*m, 11, OnField, 150 + 1024, 229);  // same y, 1024 to the right
+  putCoin(*m, 12, OnField, 150 - 1024, 232);
+  putCoin(*m, 13, OnField, 150 + 1027, 229);
+  putCoin(*m, 60, OnField, 156, 241);         // a later slot, 12 ahead: related
+  putCoin(*m, 61, OnPusher, 150, 229);        // drops later in the same pass
+  coinPass<TypeParam>(*m, testCanvas());
+  EXPECT_EQ(m->contact.get(10, 50), Ahead);
+  EXPECT_EQ(m->contact.get(11, 50), Unrelated);
+  EXPECT_EQ(m->contact.get(12, 50), Unrelated);
+  EXPECT_EQ(m->contact.get(13, 50), Unrelated);
+  EXPECT_EQ(m->contact.get(50, 60), Behind);
+  EXPECT_EQ(m->contact.get(50, 61), Behind);  // level pair, recorded by 61's drop
+  EXPECT_EQ(m->contact.get(11, 61), Unrelated);
 }
