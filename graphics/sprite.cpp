@@ -14,19 +14,23 @@
 #include "graphics/sprite_cache.h"
 
 namespace {
-// Four and eight pixels at once (the compiler's vector extension: SSE2 on
-// x86-64, an eight-pixel group as two of its registers).
+// Four pixels at once (the compiler's vector extension: an SSE2 register on
+// x86-64).
 typedef uint32_t Pixels4 __attribute__((vector_size(16)));
-typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+constexpr size_t kGroup = sizeof(Pixels4) / sizeof(uint32_t);
 
-template <typename Pixels>
-void blendGroup(uint32_t* dst, const uint32_t* mask, const uint32_t* image) {
-  Pixels d, m, c;
-  std::memcpy(&d, dst, sizeof d);
-  std::memcpy(&m, mask, sizeof m);
-  std::memcpy(&c, image, sizeof c);
-  d = (d | m) & c;
-  std::memcpy(dst, &d, sizeof d);
+Pixels4 loadGroup(const uint32_t* from) {
+  Pixels4 group;
+  std::memcpy(&group, from, sizeof group);
+  return group;
+}
+
+void storeGroup(uint32_t* to, Pixels4 group) {
+  std::memcpy(to, &group, sizeof group);
+}
+
+Pixels4 blendGroup(const uint32_t* dst, const uint32_t* mask, const uint32_t* image) {
+  return (loadGroup(dst) | loadGroup(mask)) & loadGroup(image);
 }
 
 // One row of `count` pixels: dst becomes (dst | mask) & image.
@@ -34,20 +38,36 @@ void blendGroup(uint32_t* dst, const uint32_t* mask, const uint32_t* image) {
 // The blend is idempotent: ((d | m) & c | m) & c == (d | m) & c. So a row
 // that is not a whole number of groups ends with one group laid flush with
 // its end, overlapping pixels already blended, which gives them again the
-// value they have. A 15-pixel coin row is two eight-pixel groups instead of
-// groups and a pixel loop.
-template <typename Pixels>
-void blendRow(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
-              const uint32_t* __restrict__ image, size_t count) {
-  constexpr size_t kGroup = sizeof(Pixels) / sizeof(uint32_t);
-  size_t i = 0;
-  for (; i + kGroup < count; i += kGroup) blendGroup<Pixels>(dst + i, mask + i, image + i);
-  const size_t last = count - kGroup;
-  blendGroup<Pixels>(dst + last, mask + last, image + last);
+// value they have. That last group is read before any group of the row is
+// written: reading pixels just written by an overlapping, differently aligned
+// store would stall the processor on every row.
+//
+// A row of at most kGroups groups (a 15-pixel coin row is four) is read
+// whole into registers, then written.
+template <size_t kGroups>
+void blendShortRow(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
+                   const uint32_t* __restrict__ image, size_t count) {
+  Pixels4 blended[kGroups];
+  size_t at[kGroups];
+  for (size_t g = 0; g < kGroups; ++g) {
+    at[g] = std::min(g * kGroup, count - kGroup);
+    blended[g] = blendGroup(dst + at[g], mask + at[g], image + at[g]);
+  }
+  for (size_t g = 0; g < kGroups; ++g) storeGroup(dst + at[g], blended[g]);
 }
 
-void blendRowShort(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
-                   const uint32_t* __restrict__ image, size_t count) {
+void blendLongRow(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
+                  const uint32_t* __restrict__ image, size_t count) {
+  const size_t last = count - kGroup;
+  const Pixels4 tail = blendGroup(dst + last, mask + last, image + last);
+  for (size_t i = 0; i < last; i += kGroup) {
+    storeGroup(dst + i, blendGroup(dst + i, mask + i, image + i));
+  }
+  storeGroup(dst + last, tail);
+}
+
+void blendRowNarrow(uint32_t* __restrict__ dst, const uint32_t* __restrict__ mask,
+                    const uint32_t* __restrict__ image, size_t count) {
   for (size_t i = 0; i < count; ++i) dst[i] = (dst[i] | mask[i]) & image[i];
 }
 
@@ -84,7 +104,12 @@ void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char*
 
   SpritePair sprite;
   if (!lookupSpritePair(imageFile, maskFile, spriteWidth, spriteHeight, sprite)) return;
-  markDrawn(left, top, right, bottom);
+  // Most coins of a frame land inside the box already drawn, which then
+  // stays as it is.
+  if (!drawnAll &&
+      !(left >= drawnLeft && top >= drawnTop && right <= drawnRight && bottom <= drawnBottom)) {
+    markDrawn(left, top, right, bottom);
+  }
 
   uint32_t* const dst = pixels + top * width + left;
   const size_t from = static_cast<size_t>((top - y) * spriteWidth + (left - x));
@@ -93,14 +118,20 @@ void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char*
   if (sprite.image == sprite.mask) {
     blendRows<copyRow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
                        spriteWidth);
-  } else if (count >= 8) {
-    blendRows<blendRow<Pixels8>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                                 spriteWidth);
-  } else if (count >= 4) {
-    blendRows<blendRow<Pixels4>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                                 spriteWidth);
+  } else if (count > 4 * kGroup) {
+    blendRows<blendLongRow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                            spriteWidth);
+  } else if (count > 3 * kGroup) {
+    blendRows<blendShortRow<4>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                                spriteWidth);
+  } else if (count > 2 * kGroup) {
+    blendRows<blendShortRow<3>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                                spriteWidth);
+  } else if (count >= kGroup) {
+    blendRows<blendShortRow<2>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                                spriteWidth);
   } else {
-    blendRows<blendRowShort>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                             spriteWidth);
+    blendRows<blendRowNarrow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
+                              spriteWidth);
   }
 }

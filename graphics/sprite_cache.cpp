@@ -72,6 +72,18 @@ struct RecentFind {
   Entry* entry = nullptr;
 };
 
+// A sprite's name pointers and size, and the entries a lookup of it found in
+// the frame of `epoch`.
+struct PairFind {
+  const char* imageName = nullptr;
+  const char* maskName = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint64_t epoch = 0;
+  Entry* image = nullptr;
+  Entry* mask = nullptr;
+};
+
 struct Cache {
   std::vector<Entry> entries;
   // The last few finds, tried before the table (see find). Entries never
@@ -79,6 +91,9 @@ struct Cache {
   // made), so the pointers stay valid until clearSpriteCache.
   std::array<RecentFind, 8> recent{};
   size_t nextRecent = 0;
+  // The last few sprites looked up in the open frame (see lookupSpritePair).
+  std::array<PairFind, 4> recentPairs{};
+  size_t nextRecentPair = 0;
   uint64_t epoch = 1;
   bool frameOpen = false;
   uint64_t useClock = 0;
@@ -170,7 +185,7 @@ void load(Cache& c, Entry& entry, const Entry* keep) {
 
 // The entry of one file, checked against the file as the frame rules say;
 // its picture is there when `decoded` is set.
-const Entry& lookup(const char* name, int32_t width, int32_t height, const Entry* keep) {
+Entry& lookup(const char* name, int32_t width, int32_t height, const Entry* keep) {
   Cache& c = cache();
   Entry* entry = find(c, name, width, height);
   if (entry != nullptr) {
@@ -222,12 +237,40 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
       static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
     return false;
   }
+  Cache& c = cache();
+  // In an open frame, a sprite whose two entries were both checked in this
+  // frame is answered from them: lookup would find the same entries, stamp
+  // them used (image, then mask) and check nothing more. The entries are
+  // still compared in full, as find does.
+  if (c.frameOpen) {
+    for (const PairFind& recent : c.recentPairs) {
+      if (recent.epoch != c.epoch || recent.imageName != imageFile || recent.maskName != maskFile ||
+          recent.width != width || recent.height != height ||
+          recent.image->checkedEpoch != c.epoch || recent.mask->checkedEpoch != c.epoch ||
+          !holds(*recent.image, imageFile, width, height) ||
+          !holds(*recent.mask, maskFile, width, height)) {
+        continue;
+      }
+      recent.image->lastUse = ++c.useClock;
+      if (recent.mask != recent.image) recent.mask->lastUse = ++c.useClock;
+      if (!recent.image->decoded || !recent.mask->decoded) return false;
+      pair.image = recent.image->pixels.data();
+      pair.mask = recent.mask->pixels.data();
+      return true;
+    }
+  }
   // The image is looked up before the mask; its entry is kept while the
   // mask's is made.
-  const Entry& image = lookup(imageFile, width, height, nullptr);
-  const Entry& mask = imageFile == maskFile || std::strcmp(imageFile, maskFile) == 0
-                          ? image
-                          : lookup(maskFile, width, height, &image);
+  Entry& image = lookup(imageFile, width, height, nullptr);
+  Entry& mask = imageFile == maskFile || std::strcmp(imageFile, maskFile) == 0
+                    ? image
+                    : lookup(maskFile, width, height, &image);
+  if (c.frameOpen) {
+    // Entries never move while they are in the table (see find).
+    c.recentPairs[c.nextRecentPair] =
+        PairFind{imageFile, maskFile, width, height, c.epoch, &image, &mask};
+    c.nextRecentPair = (c.nextRecentPair + 1) % c.recentPairs.size();
+  }
   if (!image.decoded || !mask.decoded) return false;
   pair.image = image.pixels.data();
   pair.mask = mask.pixels.data();
@@ -239,6 +282,8 @@ void clearSpriteCache() {
   c.entries.clear();
   c.recent = {};
   c.nextRecent = 0;
+  c.recentPairs = {};
+  c.nextRecentPair = 0;
   c.cachedPixels = 0;
   c.stats = SpriteCacheStats();
 }
