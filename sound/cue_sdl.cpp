@@ -18,7 +18,7 @@ struct CueDevice {
   bool tried = false;
   bool startedAudio = false;
   SDL_AudioDeviceID id = 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec output{};  // the format the device plays
 };
 
 CueDevice& cueDevice() {
@@ -39,7 +39,7 @@ bool openDevice(CueDevice& device) {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = 1024;
-  device.id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &device.spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  device.id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &device.output, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (device.id == 0) return false;
   SDL_PauseAudioDevice(device.id, 0);
   return true;
@@ -50,8 +50,9 @@ bool openDevice(CueDevice& device) {
 void queueConverted(const CueDevice& device, const SDL_AudioSpec& sourceSpec, Uint8* source,
                     Uint32 length) {
   SDL_AudioCVT cvt;
-  const int built = SDL_BuildAudioCVT(&cvt, sourceSpec.format, sourceSpec.channels, sourceSpec.freq,
-                                      device.spec.format, device.spec.channels, device.spec.freq);
+  const int built =
+      SDL_BuildAudioCVT(&cvt, sourceSpec.format, sourceSpec.channels, sourceSpec.freq,
+                        device.output.format, device.output.channels, device.output.freq);
   if (built < 0) return;
   if (built == 0) {
     SDL_ClearQueuedAudio(device.id);
