@@ -162,9 +162,7 @@ int main(int argc, char** argv) {
 
   size_t nextKey = 0;
   auto applyKeys = [&](int64_t tickNumber) {
-    while (nextKey < keys.size() && keys[nextKey].tick == tickNumber) {
-      dropCoin(machine, keys[nextKey++].key);
-    }
+    nextKey = playKeysOfTick(keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); });
   };
   auto report = [&](int64_t tickNumber) {
     if (!o.trace) return;
@@ -190,7 +188,8 @@ int main(int argc, char** argv) {
     }
     report(n);
     if (!o.framesDir.empty() && n % o.every == 0) {
-      const std::string path = (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
+      const std::string path =
+          (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
       if (!writePng(path, gameCanvas.pixels, gameCanvas.width, gameCanvas.height)) {
         std::fprintf(stderr, "zelvora-replay: cannot write %s\n", path.c_str());
         return 1;
@@ -210,10 +209,12 @@ int main(int argc, char** argv) {
     std::sort(tickMicros.begin(), tickMicros.end());
     auto percentile = [&](double p) {
       if (tickMicros.empty()) return 0.0;
-      return tickMicros[std::min(tickMicros.size() - 1, static_cast<size_t>(p * static_cast<double>(tickMicros.size())))];
+      return tickMicros[std::min(tickMicros.size() - 1,
+                                 static_cast<size_t>(p * static_cast<double>(tickMicros.size())))];
     };
     std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
-                static_cast<long long>(o.ticks), seconds, seconds > 0 ? static_cast<double>(o.ticks) / seconds : 0.0,
+                static_cast<long long>(o.ticks), seconds,
+                seconds > 0 ? static_cast<double>(o.ticks) / seconds : 0.0,
                 percentile(0.5) / 1000.0, percentile(0.99) / 1000.0);
   }
   std::fflush(stdout);

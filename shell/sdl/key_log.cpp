@@ -11,14 +11,8 @@ void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk) {
 
 size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
                       int64_t tickNumber) {
-  // Ticks never decrease in a good file; keys of earlier ticks cannot be due
-  // any more, so they are passed over rather than played late.
-  while (next < keys.size() && keys[next].tick < tickNumber) ++next;
-  while (next < keys.size() && keys[next].tick == tickNumber) {
-    giveKey(m, log, tickNumber, keys[next].key);
-    ++next;
-  }
-  return next;
+  return playKeysOfTick(keys, next, tickNumber,
+                        [&](int32_t vk) { giveKey(m, log, tickNumber, vk); });
 }
 
 bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error) {

@@ -38,3 +38,17 @@ TEST(ReplayFile, MissingFileIsAnError) {
   EXPECT_EQ(readReplayFile("/nonexistent/zelvora.replay").error,
             "/nonexistent/zelvora.replay:0: cannot open the replay file");
 }
+
+TEST(ReplayFile, KeysPlayAtTheirTickInFileOrder) {
+  const std::vector<ReplayKey> keys = {{0, 1}, {2, 2}, {2, 3}, {5, 4}};
+  std::vector<int32_t> played;
+  auto play = [&](int32_t vk) { played.push_back(vk); };
+  size_t next = playKeysOfTick(keys, 0, 0, play);
+  next = playKeysOfTick(keys, next, 1, play);
+  EXPECT_EQ(played, (std::vector<int32_t>{1}));
+  next = playKeysOfTick(keys, next, 2, play);
+  EXPECT_EQ(played, (std::vector<int32_t>{1, 2, 3}));
+  next = playKeysOfTick(keys, next, 6, play);  // tick 5 was missed: passed over
+  EXPECT_EQ(next, keys.size());
+  EXPECT_EQ(played.size(), 3u);
+}
