@@ -1,12 +1,14 @@
 # Shared by ./test and ./play: the Debian packages Zelvora builds and tests with,
 # installed when missing (as root), or named for the user to install.
 
+# What the game itself needs to build and run (./play).
 zelvora_build_packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libgtest-dev libbenchmark-dev
 )
+# What the tests, benchmarks, fuzzer and the Windows build add (./test).
 zelvora_test_packages=(
+  git libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth xdotool x11-utils imagemagick python3 locales time
