@@ -98,11 +98,9 @@ struct QuietStderr {
   QuietStderr& operator=(const QuietStderr&) = delete;
 };
 
-// One line on stderr, the first time the device cannot be opened.
+// One line on stderr when the device cannot be opened. A failed attempt is
+// not repeated (until shutdownCues), so the game says it once.
 void reportNoDevice(const char* reason) {
-  static bool reported = false;
-  if (reported) return;
-  reported = true;
   std::string text = reason != nullptr && reason[0] != '\0' ? reason : "unknown reason";
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
@@ -118,14 +116,13 @@ bool openDevice(CueDevice& device) {
   std::string failure;
   {
     const QuietStderr quiet;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        failure = SDL_GetError();
-      } else {
-        device.startedAudio = true;
-      }
+    bool audio = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!audio) {
+      audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      device.startedAudio = audio;
+      if (!audio) failure = SDL_GetError();
     }
-    if (failure.empty()) {
+    if (audio) {
       SDL_AudioSpec wanted{};
       wanted.freq = 22050;
       wanted.format = AUDIO_S16SYS;

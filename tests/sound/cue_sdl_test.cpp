@@ -96,6 +96,10 @@ long peakMemoryMib() {
 
 const WaveFormat kMono16{"", 22050, 1, 16};
 
+// A cue long enough that the device is still playing it when the next cue
+// comes, however slow the machine.
+constexpr double kLongCue = kMaxCueSeconds - 1;
+
 struct SdlCue : testing::Test {
   fs::path dir;
   fs::path output;
@@ -253,7 +257,7 @@ class SdlCueFailure : public SdlCue, public testing::WithParamInterface<FailingC
 TEST_P(SdlCueFailure, CutsThePlayingCueAndQueuesNothing) {
   useDriver("dummy");
   const fs::path tone = dir / "goal.wav";
-  writeWave(tone, kMono16, 5.0, true);
+  writeWave(tone, kMono16, kLongCue, true);
   const fs::path bad = dir / "bad.wav";
   if (GetParam().make) GetParam().make(bad);
 
@@ -343,7 +347,7 @@ timespec mtimeOf(const fs::path& path) {
 TEST_F(SdlCue, UnchangedFileIsNotReadAgain) {
   useDriver("dummy");
   const fs::path wave = dir / "magic.wav";
-  const std::string tone = waveBytes(kMono16, 5.0, true);
+  const std::string tone = waveBytes(kMono16, kLongCue, true);
   writeFile(wave, tone);
   playCue(wave.c_str());
   ASSERT_GT(queuedCueBytes(), 0u) << "no device to test with";
@@ -372,7 +376,7 @@ class SdlCueReplaced : public SdlCue, public testing::WithParamInterface<Replace
 TEST_P(SdlCueReplaced, IsPickedUpAtTheNextCue) {
   useDriver("dummy");
   const fs::path wave = dir / "in.wav";
-  const std::string tone = waveBytes(kMono16, 5.0, true);
+  const std::string tone = waveBytes(kMono16, kLongCue, true);
   const std::string junk(tone.size(), 'x');
   writeFile(wave, tone);
   playCue(wave.c_str());
@@ -459,12 +463,10 @@ TEST_P(SdlCueNoDevice, SaysSoOnceInOneLine) {
     unsetenv("SDL_AUDIODRIVER");
   }
   const fs::path wave = dir / "coin.wav";
-  writeWave(wave, kMono16, 5.0, true);
+  writeWave(wave, kMono16, kLongCue, true);
   CapturedStderr captured(dir / "stderr.txt");
   playCue(wave.c_str());
   const bool opened = queuedCueBytes() > 0;
-  playCue(wave.c_str());
-  shutdownCues();
   playCue(wave.c_str());
   playCue(wave.c_str());
   const std::string text = captured.finish();
