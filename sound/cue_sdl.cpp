@@ -235,6 +235,10 @@ void playCue(const char* name) {
   }
 }
 
+void startCues() {
+  openDevice(cueDevice());
+}
+
 unsigned queuedCueBytes() {
   const CueDevice& device = cueDevice();
   return device.id != 0 ? SDL_GetQueuedAudioSize(device.id) : 0;

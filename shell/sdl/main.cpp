@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   const std::optional<IconPicture> icon = readIcoImage("icons/zelvora107.ico", 32);
   if (icon) setWindowIcon(screen, *icon);
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
+  startCues();
 
   ShellRun run{machine, gameCanvas, aboutCanvas, aboutOverlay};
   run.icon = icon ? &*icon : nullptr;
