@@ -148,21 +148,21 @@ bool decodeCue(const CueDevice& device, std::vector<uint8_t>& bytes, std::vector
   if (!checkCueWave(bytes.data(), bytes.size())) return false;
   SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (source == nullptr) return false;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wave{};
   Uint8* decoded = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(source, 1, &spec, &decoded, &length) == nullptr) return false;
+  if (SDL_LoadWAV_RW(source, 1, &wave, &decoded, &length) == nullptr) return false;
 
   // The decoder's own idea of the format must be within a cue's bounds too.
-  const uint64_t frameBytes = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) *
-                              static_cast<uint64_t>(spec.channels);
-  bool ok = spec.freq >= kMinCueRate && spec.freq <= kMaxCueRate && spec.channels >= 1 &&
-            spec.channels <= kMaxCueChannels && frameBytes > 0 &&
-            length <= frameBytes * static_cast<uint64_t>(spec.freq) * kMaxCueSeconds;
+  const uint64_t frameBytes = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(wave.format) / 8) *
+                              static_cast<uint64_t>(wave.channels);
+  bool ok = wave.freq >= kMinCueRate && wave.freq <= kMaxCueRate && wave.channels >= 1 &&
+            wave.channels <= kMaxCueChannels && frameBytes > 0 &&
+            length <= frameBytes * static_cast<uint64_t>(wave.freq) * kMaxCueSeconds;
   SDL_AudioCVT cvt;
   int built = -1;
   if (ok) {
-    built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, device.output.format,
+    built = SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, device.output.format,
                               device.output.channels, device.output.freq);
     ok = built >= 0;
   }
