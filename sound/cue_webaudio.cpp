@@ -20,11 +20,11 @@ std::vector<std::string>& cueLog() {
 // Hands the cue to the page (which decodes each wave once and lets a new cue
 // cut the playing one); without the page's player, as under node, nothing
 // plays.
+// clang-format off
 EM_JS(void, zelvoraPlayCueInPage, (const char* name), {
-  if (typeof Module != = "undefined" && Module["zelvoraPlayCue"]) {
-    Module["zelvoraPlayCue"](UTF8ToString(name));
-  }
+  if (Module["zelvoraPlayCue"]) Module["zelvoraPlayCue"](UTF8ToString(name));
 });
+// clang-format on
 
 void playCue(const char* name) {
   if (name == nullptr) return;
