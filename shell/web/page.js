@@ -22,7 +22,7 @@
 
   // What tests and curious players can look at.
   const page = { state: "loading", error: "", scale: 1, ticks: 0, credits: 0,
-                 audio: "not started", cuesDecoded: 0, cuesPlayed: 0, lastCue: "" };
+                 about: false, audio: "not started", cuesDecoded: 0, cuesPlayed: 0, lastCue: "" };
   window.zelvoraPage = page;
 
   let api = null;
@@ -243,6 +243,7 @@
   function showAbout() {
     if (api.aboutOpen()) return;
     api.openAbout(performance.now());
+    page.about = true;
     aboutTimer = window.setInterval(() => {
       if (api.aboutTimer(performance.now())) present();
     }, kAboutPeriodMs);
@@ -251,6 +252,7 @@
   function hideAbout() {
     if (!api.aboutOpen()) return;
     api.closeAbout();
+    page.about = false;
     window.clearInterval(aboutTimer);
     present();
   }
@@ -308,6 +310,7 @@
     document.body.dataset.state = "running";
     page.state = "running";
     api.start(keptCredits());
+    page.startCredits = api.credits();
     fitToWindow();
     present();
     window.addEventListener("resize", fitToWindow);
