@@ -349,7 +349,9 @@
       if (!/^\d{1,9}$/.test(ticksText)) throw new Error("ticks must be a whole number, not '" + ticksText + "'.");
       ticks = Number(ticksText);
     }
+    const started = performance.now();
     const error = api.check("/check.replay", ticks);
+    page.checkMs = performance.now() - started;
     if (error !== "") throw new Error(error.replace("/check.replay", file));
     document.getElementById("trace").value = api.traceLine();
     document.getElementById("frame-hash").value = api.frameHash();
