@@ -12,6 +12,7 @@
   const kVkLeft = 0x25;
   const kVkRight = 0x27;
   const kCreditsKey = "zelvora.credits";
+  const kMaxCheckTicks = 1000000;  // a few minutes: the check mode never runs on for hours
 
   const params = new URLSearchParams(window.location.search);
   const screen = document.getElementById("screen");
@@ -316,6 +317,7 @@
     window.addEventListener("resize", fitToWindow);
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("touchstart", startAudio, { passive: true });
+    window.addEventListener("pointerdown", startAudio);
     bindButton("drop-left", () => dropKey(kVkLeft));
     bindButton("drop-right", () => dropKey(kVkRight));
     bindButton("about-button", () => { startAudio(); showAbout(); });
@@ -348,6 +350,7 @@
     if (ticksText !== null) {
       if (!/^\d{1,9}$/.test(ticksText)) throw new Error("ticks must be a whole number, not '" + ticksText + "'.");
       ticks = Number(ticksText);
+      if (ticks > kMaxCheckTicks) throw new Error("ticks must be at most " + kMaxCheckTicks + ".");
     }
     const started = performance.now();
     const error = api.check("/check.replay", ticks);

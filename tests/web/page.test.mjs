@@ -90,6 +90,7 @@ describe("check mode", () => {
       ["missing.replay", /missing\.replay could not be loaded \(HTTP 404\)/],
       ["bad.replay", /bad\.replay:2: /],
       ["spend.replay&ticks=ten", /ticks must be a whole number/],
+      ["spend.replay&ticks=1000001", /ticks must be at most 1000000/],
     ];
     server.close();
     server = await startServer({ siteDir, replayDir,
