@@ -23,7 +23,7 @@
 
   // What tests and curious players can look at.
   const page = { state: "loading", error: "", scale: 1, ticks: 0, credits: 0,
-                 about: false, audio: "not started", cuesDecoded: 0, cuesPlayed: 0, lastCue: "" };
+                 about: false, audio: "not started", cuesDecoded: 0, cuesPlayed: 0, cuesCut: 0, lastCue: "" };
   window.zelvoraPage = page;
 
   let api = null;
@@ -187,6 +187,7 @@
     if (playing !== null) {
       try { playing.stop(); } catch (e) { /* already ended */ }
       playing = null;
+      page.cuesCut++;
     }
     decodeCue(name).then((buffer) => {
       if (buffer === null || serial !== cueSerial) return;
@@ -194,6 +195,7 @@
       source.buffer = buffer;
       source.connect(audio.destination);
       source.start();
+      source.onended = () => { if (playing === source) playing = null; };
       playing = source;
       page.cuesPlayed++;
       page.lastCue = name;

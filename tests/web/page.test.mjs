@@ -179,6 +179,29 @@ describe("live page", () => {
     assert.match(s.lastCue, /\.wav$/);
   });
 
+  test("a new cue cuts the one playing", async (t) => {
+    // The page's audio context is held still, so the first cue is still
+    // playing when the second comes, however slow the machine.
+    const { page } = await openPage(t, { init: () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(...args) { super(...args); window.heldAudio = this; }
+      };
+    } });
+    await page.keyboard.press("ArrowUp");  // starts the sound, drops nothing
+    await page.waitForFunction(() => window.zelvoraPage.cuesDecoded >= 8);
+    await page.evaluate(() => window.heldAudio.suspend());
+    const before = await state(page);
+    await page.evaluate(() => window.Module.zelvoraPlayCue("goal.wav"));
+    await page.waitForFunction((n) => window.zelvoraPage.cuesPlayed > n, before.cuesPlayed);
+    await page.evaluate(() => window.Module.zelvoraPlayCue("coin.wav"));
+    await page.waitForFunction((n) => window.zelvoraPage.cuesPlayed > n + 1, before.cuesPlayed);
+    const s = await state(page);
+    assert.equal(s.cuesCut, before.cuesCut + 1);
+    assert.equal(s.lastCue, "coin.wav");
+    assert.equal(s.cuesDecoded, 8);  // nothing decoded twice
+  });
+
   test("the page goes on with sound blocked", async (t) => {
     const { page, problems } = await openPage(t, {
       init: () => { delete window.AudioContext; delete window.webkitAudioContext; } });
