@@ -22,7 +22,7 @@
   const context2d = screen.getContext("2d");
 
   // What tests and curious players can look at.
-  const page = { state: "loading", error: "", scale: 1, ticks: 0, credits: 0,
+  const page = { state: "loading", error: "", scale: 1, deviceScale: 1, ticks: 0, credits: 0,
                  about: false, audio: "not started", cuesDecoded: 0, cuesPlayed: 0, cuesCut: 0, lastCue: "" };
   window.zelvoraPage = page;
 
@@ -126,15 +126,19 @@
     creditsOut.value = String(page.credits);
   }
 
+  // Whole factors of device pixels, so every machine pixel is a crisp block
+  // of screen pixels; on a phone that can mean fewer CSS pixels than 384.
   function fitToWindow() {
     const controls = document.getElementById("controls").offsetHeight;
     const readout = document.getElementById("readout").offsetHeight;
-    const roomX = window.innerWidth - 16;
-    const roomY = window.innerHeight - controls - readout - 32;
-    const scale = Math.max(1, Math.floor(Math.min(roomX / screen.width, roomY / screen.height)));
-    page.scale = scale;
-    screen.style.width = screen.width * scale + "px";
-    screen.style.height = screen.height * scale + "px";
+    const ratio = window.devicePixelRatio || 1;
+    const roomX = (window.innerWidth - 16) * ratio;
+    const roomY = (window.innerHeight - controls - readout - 32) * ratio;
+    const factor = Math.max(1, Math.floor(Math.min(roomX / screen.width, roomY / screen.height)));
+    page.deviceScale = factor;
+    page.scale = factor / ratio;  // CSS pixels per machine pixel
+    screen.style.width = (screen.width * factor) / ratio + "px";
+    screen.style.height = (screen.height * factor) / ratio + "px";
   }
 
   // ---- sound: WebAudio, started by the first key or touch ----
@@ -317,6 +321,12 @@
     fitToWindow();
     present();
     window.addEventListener("resize", fitToWindow);
+    // A zoom or a move to another screen changes the device pixel ratio.
+    const watchRatio = () => {
+      window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener("change", () => { fitToWindow(); watchRatio(); }, { once: true });
+    };
+    watchRatio();
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("touchstart", startAudio, { passive: true });
     window.addEventListener("pointerdown", startAudio);

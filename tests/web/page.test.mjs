@@ -40,9 +40,10 @@ after(async () => {
 
 // A fresh context (empty local storage) with the page's clock under the
 // test's control: time moves only when the test says so.
-async function openPage(t, { url = server.url, fakeClock = true, viewport, init, touch } = {}) {
+async function openPage(t, { url = server.url, fakeClock = true, viewport, init, touch,
+                             device = {} } = {}) {
   const context = await browser.newContext({ viewport: viewport || { width: 800, height: 900 },
-                                             hasTouch: !!touch });
+                                             hasTouch: !!touch, ...device });
   t.after(() => context.close());
   const page = await context.newPage();
   const problems = [];
@@ -241,6 +242,22 @@ describe("live page", () => {
     const scale = (await state(page)).scale;
     await page.mouse.click(box.x + (33 + 1 + 300) * scale, box.y + (34 + 23 + 120) * scale);
     assert.equal(await about(), false);
+  });
+
+  test("on a phone the screen is whole device pixels per machine pixel", async (t) => {
+    // 360 x 640 CSS pixels at 3 device pixels each: 2 device pixels a pixel.
+    const { page } = await openPage(t, { viewport: { width: 360, height: 640 }, touch: true,
+                                         device: { deviceScaleFactor: 3, isMobile: true } });
+    const s = await state(page);
+    assert.equal(s.deviceScale, 2);
+    const box = await page.locator("#screen").boundingBox();
+    assert.ok(Math.abs(box.width * 3 - 384 * 2) < 0.5, String(box.width));
+    assert.ok(box.x >= 0 && box.x + box.width <= 360);
+    const before = (await state(page)).credits;
+    await page.tap("#drop-left");
+    assert.equal((await state(page)).credits, before - 1);
+    await page.clock.runFor(1000);
+    await page.screenshot({ path: path.join(shots, "phone-360x640.png") });
   });
 
   test("the screen scales by whole factors to fit the window", async (t) => {
