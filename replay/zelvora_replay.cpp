@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/frame_hash.h"
 #include "graphics/png_writer.h"
 #include "machine/machine_state.h"
 #include "machine/tick.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zelvora-replay [--ticks N] [--replay FILE] [--trace] [--coins] [--assets DIR]\n"
     "                      [--frame FILE.png] [--frames DIR --every K] [--timedemo]\n"
-    "                      [--load busy|full]\n"
+    "                      [--load busy|full] [--frame-hash]\n"
     "  --ticks N      ticks to run (default: up to the replay's last key, else 0);\n"
     "                 at most 100000000 ticks (about 231 days of play)\n"
     "  --replay FILE  key-downs to apply: lines '<tick> <key>' (left, right or a code\n"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "  --frame FILE   write the last frame as PNG\n"
     "  --frames DIR   write DIR/frame-<tick>.png every K ticks (with --every K)\n"
     "  --timedemo     run as fast as possible; print ticks/s, median and p99 tick time\n"
-    "  --load NAME    start from a loaded machine instead of the set-up one\n";
+    "  --load NAME    start from a loaded machine instead of the set-up one\n"
+    "  --frame-hash   print the last frame's FNV-1a 64 hash (16 hex digits)\n";
 
 struct Options {
   int64_t ticks = -1;
@@ -53,6 +55,7 @@ struct Options {
   std::string framesDir;
   int64_t every = 0;
   bool timedemo = false;
+  bool frameHash = false;
   std::string load;
 };
 
@@ -95,6 +98,8 @@ int parseOptions(int argc, char** argv, Options& o) {
       o.coins = o.trace = true;
     } else if (flag == "--timedemo") {
       o.timedemo = true;
+    } else if (flag == "--frame-hash") {
+      o.frameHash = true;
     } else if (flag == "--ticks" || flag == "--every") {
       int64_t n = 0;
       if (!value(v)) return usageError(flag + " needs a non-negative number");
@@ -248,6 +253,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelvora-replay: cannot write %s\n", o.frame.c_str());
     return 1;
   }
+  if (o.frameHash) std::printf("%s\n", frameHashText(gameCanvas).c_str());
   if (o.timedemo) {
     std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
                 static_cast<long long>(o.ticks), seconds,
