@@ -120,12 +120,12 @@ done
 # ones are the same picture: reduced to 32 x 32 they stay close to it. (A
 # different picture, such as a coin on a square, is off by 0.4 and more.)
 check "the 32 x 32 icon is the window icon's 32 x 32 image" \
-  same "$(compare -metric AE "$ico[0]" "$(icon 32)" null: 2>&1)" "0"
+  same "$(compare -metric AE "${ico}[0]" "$(icon 32)" null: 2>&1)" "0"
 check "the 16 x 16 icon is the window icon's 16 x 16 image" \
-  same "$(compare -metric AE "$ico[1]" "$(icon 16)" null: 2>&1)" "0"
+  same "$(compare -metric AE "${ico}[1]" "$(icon 16)" null: 2>&1)" "0"
 for n in 48 64 128 256; do
   convert "$(icon $n)" -filter box -resize 32x32 "$work/icon-$n-at-32.png"
-  error=$(compare -metric RMSE "$ico[0]" "$work/icon-$n-at-32.png" null: 2>&1 | sed -E 's/.*\((.*)\)/\1/')
+  error=$(compare -metric RMSE "${ico}[0]" "$work/icon-$n-at-32.png" null: 2>&1 | sed -E 's/.*\((.*)\)/\1/')
   check "the ${n} x ${n} icon reduced to 32 x 32 is the window icon (RMSE $error < 0.12)" \
     python3 -c "import sys; sys.exit(0 if float('$error') < 0.12 else 1)"
 done
