@@ -29,6 +29,7 @@ namespace {
 constexpr uint64_t kMaxConvertBytes = 16u << 20;
 
 struct CueDevice {
+  bool muted = false;
   bool tried = false;
   bool startedAudio = false;
   SDL_AudioDeviceID id = 0;
@@ -228,11 +229,17 @@ const CueSound* soundFor(const CueDevice& device, const char* name) {
 void playCue(const char* name) {
   CueDevice& device = cueDevice();
   if (!openDevice(device)) return;
-  const CueSound* sound = name != nullptr ? soundFor(device, name) : nullptr;
+  const CueSound* sound = name != nullptr && !device.muted ? soundFor(device, name) : nullptr;
   SDL_ClearQueuedAudio(device.id);
   if (sound != nullptr) {
     SDL_QueueAudio(device.id, sound->samples.data(), static_cast<Uint32>(sound->samples.size()));
   }
+}
+
+void setCuesMuted(bool muted) {
+  CueDevice& device = cueDevice();
+  device.muted = muted;
+  if (muted && device.id != 0) SDL_ClearQueuedAudio(device.id);
 }
 
 void startCues() {
@@ -248,7 +255,9 @@ void shutdownCues() {
   CueDevice& device = cueDevice();
   if (device.id != 0) SDL_CloseAudioDevice(device.id);
   if (device.startedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const bool muted = device.muted;
   device = CueDevice{};
+  device.muted = muted;
   // Kept sounds are in this device's format; the next device may differ.
   forgetSounds();
 }

@@ -11,6 +11,10 @@ void startCues();
 // the device anew.
 void shutdownCues();
 
+// Muted, a cue still cuts the one playing but sounds nothing; muting also
+// silences the cue that is playing. The game issues the same cues either way.
+void setCuesMuted(bool muted);
+
 // Bytes of sound still queued for the device: 0 after a cue that plays
 // nothing, or without a device.
 unsigned queuedCueBytes();

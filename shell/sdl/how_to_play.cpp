@@ -1,1 +1,120 @@
 #include "shell/sdl/how_to_play.h"
+
+#include <algorithm>
+
+#include "machine/machine_state.h"
+
+namespace {
+
+// Where the reel and the lamps lie in the top panel's picture (top.bmp),
+// which the machine draws at (machineX + 26, machineY - 130): its reel is the
+// row of eight 17-pixel cells at (40, -66 + 2 * 17) and its lamps are two
+// rows of seven, 19 pixels apart, from (42, -77), relative to the machine.
+constexpr int32_t kTopWidth = 165;
+constexpr int32_t kTopHeight = 162;
+constexpr int32_t kReelLeft = 40 - 26;
+constexpr int32_t kReelTop = -66 + 2 * 17 + 130;
+constexpr int32_t kReelCell = 17;
+constexpr int32_t kReelCells = 8;
+constexpr int32_t kLampsLeft = 42 - 26 - 6;
+constexpr int32_t kLampsTop = -77 + 130 - 6;
+constexpr int32_t kLampsWidth = 7 * 19 + 9;
+constexpr int32_t kLampsHeight = 2 * 19 + 8;
+
+constexpr int32_t kTextHeight = 12;
+constexpr int32_t kLine = 14;
+
+// Copies a w x h block of `from` at (fx, fy) to `to` at (tx, ty), each pixel
+// as a `zoom` x `zoom` block, clipped to `to`.
+void copyBlock(const Canvas& from, int32_t fx, int32_t fy, int32_t w, int32_t h, Canvas& to,
+               int32_t tx, int32_t ty, int32_t zoom) {
+  for (int32_t y = 0; y < h * zoom; ++y) {
+    const int32_t sy = fy + y / zoom;
+    const int32_t dy = ty + y;
+    if (sy < 0 || sy >= from.height || dy < 0 || dy >= to.height) continue;
+    for (int32_t x = 0; x < w * zoom; ++x) {
+      const int32_t sx = fx + x / zoom;
+      const int32_t dx = tx + x;
+      if (sx < 0 || sx >= from.width || dx < 0 || dx >= to.width) continue;
+      to.pixels[dy * to.width + dx] = from.pixels[sy * from.width + sx];
+    }
+  }
+  to.markAllDrawn();
+}
+
+void text(Canvas& c, int32_t x, int32_t y, const char* line) {
+  c.setTextStyle(kTextHeight, 255, 255, 255);
+  c.drawText(x, y, line);
+}
+
+void heading(Canvas& c, int32_t x, int32_t y, const char* line) {
+  c.setTextStyle(kTextHeight, 255, 220, 64);
+  c.drawText(x, y, line);
+}
+
+}  // namespace
+
+void drawHowToPlay(Canvas& overlay, Canvas& scratch) {
+  Canvas& c = overlay;
+  // The panel: dark blue with a gold frame.
+  c.setPen(2, 230, 180, 40);
+  c.setBrush(16, 20, 56);
+  c.drawRect(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
+
+  c.setTextStyle(18, 255, 220, 64);
+  c.drawText(138, 10, "HOW TO PLAY");
+
+  int32_t y = 34;
+  heading(c, 12, y, "Left, Right");
+  text(c, 84, y, "drop a coin from the left or right chute.");
+  y += kLine + 4;
+  c.drawSprite(14, y, "coin.bmp", "coinmask.bmp", kCoinSize, kCoinSize);
+  text(c, 40, y, "A coin costs 1 credit: \"10\x96\x87\" at the top left is");
+  text(c, 40, y + kLine, "10 credits. A coin pushed off the front edge");
+  text(c, 40, y + 2 * kLine, "(the payout line) pays 1 credit.");
+  y += 3 * kLine + 2;
+  c.drawSprite(10, y, "bonus.bmp", "bonusmask.bmp", 22, 39);
+  text(c, 40, y + 6, "A bonus coin, with the red 50 tag, pays 50.");
+  y += 42;
+  c.drawSprite(8, y, "move.bmp", "movemask.bmp", 25, 20);
+  text(c, 40, y, "The gate slides to and fro. A coin falling");
+  text(c, 40, y + kLine, "through it spins the reel; where it stops wins:");
+  y += 2 * kLine + 4;
+
+  // The reel's eight cells, twice the size, numbered from the left.
+  scratch.attachBuffer(kTopWidth, kTopHeight);
+  scratch.clearBlack();
+  scratch.drawSprite(0, 0, "top.bmp", "top.bmp", kTopWidth, kTopHeight);
+  constexpr int32_t kZoom = 2;
+  const int32_t reelX = (kPanelLeft + kPanelRight - kReelCells * kReelCell * kZoom) / 2;
+  copyBlock(scratch, kReelLeft, kReelTop, kReelCells * kReelCell, kReelCell, c, reelX, y, kZoom);
+  y += kReelCell * kZoom + 2;
+  for (int32_t cell = 0; cell < kReelCells; ++cell) {
+    const char digit[2] = {static_cast<char>('1' + cell), '\0'};
+    text(c, reelX + cell * kReelCell * kZoom + kReelCell - 3, y, digit);
+  }
+  y += kLine + 2;
+  text(c, 12, y, "1, 6, 8: a shower of 50 coins.  5, 7: one lamp.");
+  text(c, 12, y + kLine, "2: up to two lamps.  3: the magician.  4: the sweeper.");
+  y += 2 * kLine + 6;
+
+  copyBlock(scratch, kLampsLeft, kLampsTop, kLampsWidth, kLampsHeight, c, 10, y, 1);
+  text(c, 162, y + 2, "Two rows of seven lamps. When");
+  text(c, 162, y + 2 + kLine, "the second row runs over: the");
+  text(c, 162, y + 2 + 2 * kLine, "jackpot, 300 coins shower down.");
+  y += kLampsHeight + 6;
+
+  c.drawSprite(10, y, "magic.bmp", "magicmask.bmp", 23, 42);
+  text(c, 38, y + 4, "The magician puts");
+  text(c, 38, y + 4 + kLine, "two bonus coins on");
+  text(c, 38, y + 4 + 2 * kLine, "the field.");
+  c.drawSprite(196, y, "clean.bmp", "cleanmask.bmp", 23, 42);
+  text(c, 224, y + 4, "The sweeper clears");
+  text(c, 224, y + 4 + kLine, "field coins away;");
+  text(c, 224, y + 4 + 2 * kLine, "they pay nothing.");
+  y += 46;
+
+  text(c, 12, y, "Pad: shoulders, d-pad. P pause  M mute  H help  F1 about");
+  text(c, 12, y + kLine, "Ctrl+Q quit (the machine is kept)");
+  heading(c, 240, std::min(y + kLine, kPanelBottom - kLine - 2), "Press any key");
+}

@@ -17,6 +17,10 @@ bool isSlashOrQuestion(SDL_Keycode sym) {
   return sym == SDLK_SLASH || sym == SDLK_QUESTION || sym == SDLK_KP_DIVIDE;
 }
 
+bool commandModifiersOnly(Uint16 modifiers) {
+  return (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+}
+
 }  // namespace
 
 MainKey routeMainKey(SDL_Keycode sym, SDL_Scancode scancode, Uint16 modifiers) {
@@ -29,7 +33,39 @@ MainKey routeMainKey(SDL_Keycode sym, SDL_Scancode scancode, Uint16 modifiers) {
   const int32_t vk = virtualKeyFor(sym, scancode);
   if (altHeld(modifiers) || vk == kVkMenu || vk == kVkF10) return {MainKeyAction::Ignore, 0};
   if (vk == 0) return {MainKeyAction::Ignore, 0};
+  if (commandModifiersOnly(modifiers)) {
+    if (vk == 'P') return {MainKeyAction::Pause, 0};
+    if (vk == 'M') return {MainKeyAction::Mute, 0};
+    if (vk == 'H') return {MainKeyAction::HowToPlay, 0};
+  }
   return {MainKeyAction::Game, vk};
+}
+
+MainKey routePausedKey(SDL_Keycode sym, SDL_Scancode scancode, Uint16 modifiers) {
+  const MainKey key = routeMainKey(sym, scancode, modifiers);
+  if (key.action == MainKeyAction::Game) return {MainKeyAction::Ignore, 0};
+  return key;
+}
+
+bool closesHowToPlay(SDL_Keycode sym, bool repeat) {
+  if (repeat) return false;
+  switch (sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_UNKNOWN:
+      return false;
+    default:
+      return true;
+  }
 }
 
 bool closesAbout(SDL_Keycode sym, Uint16 modifiers) {

@@ -6,9 +6,16 @@
 #include "replay/replay_file.h"
 
 const char* const kShellUsage =
-    "usage: zelvora [--scale N] [--record FILE] [--replay FILE] [--freeze-after N]\n"
-    "               [--assets DIR] [--trace] [--help] [--version]\n"
-    "  Left and Right drop a coin; Alt+? or F1 shows the About box; Ctrl+Q quits.\n"
+    "usage: zelvora [--new] [--attract] [--scale N] [--record FILE] [--replay FILE]\n"
+    "               [--freeze-after N] [--assets DIR] [--trace] [--player]\n"
+    "               [--help] [--version]\n"
+    "  Left and Right (or a controller's shoulder buttons and d-pad) drop a coin;\n"
+    "  P pauses, M mutes, H shows how to play; Alt+? or F1 shows the About box;\n"
+    "  Ctrl+Q quits. The machine is saved on quit and every minute, and resumed\n"
+    "  at the next start.\n"
+    "  --new             start a new machine (the next save replaces the old one)\n"
+    "  --attract         play a demo in a loop, showing DEMO; any key or button\n"
+    "                    leaves it for the player's own machine\n"
     "  --scale N         show the machine N times larger (1..8), for high-DPI screens\n"
     "  --record FILE     write the key-downs as a replay file (for zelvora-replay)\n"
     "  --replay FILE     play the key-downs of a replay file instead of the keyboard's\n"
@@ -17,6 +24,9 @@ const char* const kShellUsage =
     "                    (N from 0 to 100000000, about 231 days of play)\n"
     "  --assets DIR      directory of the game's bitmaps and waves\n"
     "  --trace           print the machine's state line after set-up and every tick\n"
+    "  --player          with --trace, --replay or --freeze-after (test runs, which\n"
+    "                    start from the set-up and keep nothing), resume and save\n"
+    "                    the player's machine and settings all the same\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
 
@@ -46,8 +56,11 @@ OptionsOutcome parseShellOptions(int argc, const char* const* argv, ShellOptions
       text = std::string(kShellVersion) + "\n";
       return OptionsOutcome::ExitOk;
     }
-    if (flag == "--trace") {
-      options.trace = true;
+    if (flag == "--trace" || flag == "--new" || flag == "--attract" || flag == "--player") {
+      (flag == "--trace"     ? options.trace
+       : flag == "--new"     ? options.fresh
+       : flag == "--attract" ? options.attract
+                             : options.player) = true;
       continue;
     }
     const bool takesValue = flag == "--scale" || flag == "--record" || flag == "--replay" ||
@@ -61,6 +74,7 @@ OptionsOutcome parseShellOptions(int argc, const char* const* argv, ShellOptions
         return usage("--scale needs a whole number from 1 to " + std::to_string(kMaxScale));
       }
       options.scale = static_cast<int32_t>(number);
+      options.scaleGiven = true;
     } else if (flag == "--freeze-after") {
       if (!parseWhole(value, 0, kMaxTicks, number)) {
         return usage("--freeze-after needs a whole number from 0 to " + std::string(kMaxTicksText));
@@ -73,4 +87,9 @@ OptionsOutcome parseShellOptions(int argc, const char* const* argv, ShellOptions
     }
   }
   return OptionsOutcome::Run;
+}
+
+bool keepsPlayerState(const ShellOptions& options) {
+  const bool testRun = options.trace || !options.replay.empty() || options.freezeAfter >= 0;
+  return !testRun || options.player;
 }

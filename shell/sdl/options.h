@@ -6,12 +6,21 @@
 
 struct ShellOptions {
   int32_t scale = 1;         // window pixels per back-buffer pixel
+  bool scaleGiven = false;   // --scale was given (else the remembered or fitted one)
   std::string record;        // write the key-downs here at exit
   std::string replay;        // play these key-downs instead of the keyboard's
   std::string assets;        // asset directory given by hand
   int64_t freezeAfter = -1;  // stop ticking after this many ticks (-1: never)
   bool trace = false;        // print the state line after set-up and each tick
+  bool fresh = false;        // --new: start from the set-up, not the saved machine
+  bool attract = false;      // --attract: play the demo in a loop until a key
+  bool player = false;       // --player: keep the player's machine and settings in a test run
 };
+
+// A run with --trace, --replay or --freeze-after is a test run: it starts
+// from the set-up with the default settings, and saves neither the machine
+// nor the settings, unless --player asks for the player's own.
+bool keepsPlayerState(const ShellOptions& options);
 
 enum class OptionsOutcome { Run, ExitOk, ExitUsage };
 

@@ -1,6 +1,11 @@
 // The player's settings kept between runs: a small key=value text file at
 // $XDG_CONFIG_HOME/zelvora/settings (default ~/.config/zelvora/settings).
 // Unknown or bad lines are ignored with one warning.
+//
+//   # comment
+//   muted=1              0 or 1
+//   scale=3              the last window scale, 1..kMaxScale
+//   seen-how-to-play=1   0 or 1: the panel shown at the first start was seen
 #pragma once
 
 #include <cstdint>
@@ -10,4 +15,31 @@ struct Settings {
   bool muted = false;
   int32_t scale = 0;  // the last window scale; 0 = not set (fit the display)
   bool seenHowToPlay = false;
+  friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// A settings file is read only up to this size; the rest is not looked at.
+inline constexpr size_t kMaxSettingsBytes = 64 * 1024;
+
+// $XDG_CONFIG_HOME/zelvora/settings, or ~/.config/zelvora/settings when
+// XDG_CONFIG_HOME is unset, empty or not absolute; empty when neither it nor
+// HOME gives a place.
+std::string settingsPath();
+
+// Reads settings text. Blank lines and lines starting with '#' are skipped;
+// spaces around the key and the value are ignored. A line that is not
+// key=value, has an unknown key or a bad value is ignored; for any such line
+// `warning` is one line naming the file, the first bad line and how many
+// there were (empty when every line was good).
+Settings parseSettings(const std::string& text, const std::string& fileName, std::string& warning);
+
+// The text form of `settings`, readable by parseSettings.
+std::string formatSettings(const Settings& settings);
+
+// Reads the settings file at `path`: defaults without a file (and no
+// warning); a file that can't be read gives the defaults and a warning.
+Settings loadSettings(const std::string& path, std::string& warning);
+
+// Writes the settings file (making its folder) to a temporary file beside
+// it, then renames it over `path`. False with a one-line `error`.
+bool saveSettings(const std::string& path, const Settings& settings, std::string& error);

@@ -90,4 +90,70 @@ TEST(KeyRoute, TheAboutBoxClosesOnOkAndCancelKeysOnly) {
   EXPECT_FALSE(closesAbout(SDLK_q, KMOD_LCTRL));
 }
 
+struct CommandCase {
+  const char* name;
+  SDL_Keycode sym;
+  SDL_Scancode scancode;
+  Uint16 modifiers;
+  MainKeyAction running;  // what the key does while the machine runs
+  MainKeyAction paused;   // and while it is paused
+  int32_t vk;             // the game's key while running
+};
+
+// The Linux program's own commands: P, M and H as letters (with Shift or Caps
+// Lock, on any layout) but not with Ctrl, Alt or the logo key. A paused machine takes none of the
+// game's keys.
+TEST(KeyRoute, PauseMuteAndHowToPlay) {
+  const CommandCase cases[] = {
+      {"P", SDLK_p, SDL_SCANCODE_P, KMOD_NONE, MainKeyAction::Pause, MainKeyAction::Pause, 0},
+      {"Shift+P", SDLK_p, SDL_SCANCODE_P, KMOD_LSHIFT, MainKeyAction::Pause, MainKeyAction::Pause,
+       0},
+      {"P with Caps Lock", SDLK_p, SDL_SCANCODE_P, KMOD_CAPS, MainKeyAction::Pause,
+       MainKeyAction::Pause, 0},
+      {"P of a Cyrillic layout", 0x0437, SDL_SCANCODE_P, KMOD_NONE, MainKeyAction::Pause,
+       MainKeyAction::Pause, 0},
+      {"M", SDLK_m, SDL_SCANCODE_M, KMOD_NONE, MainKeyAction::Mute, MainKeyAction::Mute, 0},
+      {"H", SDLK_h, SDL_SCANCODE_H, KMOD_RSHIFT, MainKeyAction::HowToPlay, MainKeyAction::HowToPlay,
+       0},
+      {"Ctrl+P is the game's", SDLK_p, SDL_SCANCODE_P, KMOD_LCTRL, MainKeyAction::Game,
+       MainKeyAction::Ignore, 'P'},
+      {"Ctrl+M is the game's", SDLK_m, SDL_SCANCODE_M, KMOD_RCTRL, MainKeyAction::Game,
+       MainKeyAction::Ignore, 'M'},
+      {"Logo+H is the game's", SDLK_h, SDL_SCANCODE_H, KMOD_LGUI, MainKeyAction::Game,
+       MainKeyAction::Ignore, 'H'},
+      {"Alt+P is a system key", SDLK_p, SDL_SCANCODE_P, KMOD_LALT, MainKeyAction::Ignore,
+       MainKeyAction::Ignore, 0},
+      {"Enter alone is the game's", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE,
+       MainKeyAction::Game, MainKeyAction::Ignore, 0x0D},
+      {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, MainKeyAction::Game, MainKeyAction::Ignore,
+       0x25},
+      {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, MainKeyAction::Game,
+       MainKeyAction::Ignore, 0x27},
+      {"Q", SDLK_q, SDL_SCANCODE_Q, KMOD_NONE, MainKeyAction::Game, MainKeyAction::Ignore, 'Q'},
+      {"F1", SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, MainKeyAction::OpenAbout,
+       MainKeyAction::OpenAbout, 0},
+      {"Ctrl+Q", SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL, MainKeyAction::Quit, MainKeyAction::Quit, 0},
+  };
+  for (const CommandCase& c : cases) {
+    const MainKey running = routeMainKey(c.sym, c.scancode, c.modifiers);
+    EXPECT_EQ(running.action, c.running) << c.name;
+    EXPECT_EQ(running.vk, c.vk) << c.name;
+    const MainKey paused = routePausedKey(c.sym, c.scancode, c.modifiers);
+    EXPECT_EQ(paused.action, c.paused) << c.name << " (paused)";
+    EXPECT_EQ(paused.vk, 0) << c.name << " (paused)";
+  }
+}
+
+TEST(KeyRoute, AnyKeyButAModifierAloneClosesTheHowToPlayPanel) {
+  for (const SDL_Keycode sym : {SDLK_SPACE, SDLK_ESCAPE, SDLK_h, SDLK_LEFT, SDLK_RIGHT, SDLK_F1,
+                                SDLK_RETURN, SDLK_a, SDLK_KP_5}) {
+    EXPECT_TRUE(closesHowToPlay(sym, false)) << SDL_GetKeyName(sym);
+    EXPECT_FALSE(closesHowToPlay(sym, true)) << SDL_GetKeyName(sym) << " repeated";
+  }
+  for (const SDL_Keycode sym : {SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT,
+                                SDLK_RALT, SDLK_LGUI, SDLK_RGUI, SDLK_CAPSLOCK}) {
+    EXPECT_FALSE(closesHowToPlay(sym, false)) << SDL_GetKeyName(sym);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,28 @@
+// What the window shows over the machine, composed in one client-sized
+// canvas: the machine region of the game's back buffer, then the About box,
+// the how-to-play panel and the PAUSE or DEMO banner as they are open. The
+// game's back buffer itself is never drawn on.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/canvas.h"
+
+struct OverlayParts {
+  const Canvas* about = nullptr;  // the whole About box, at (kAboutLeft, kAboutTop)
+  bool howToPlay = false;
+  const char* banner = nullptr;  // "PAUSE", "DEMO" or none
+};
+
+inline bool anyOverlay(const OverlayParts& parts) {
+  return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr;
+}
+
+// Composes `overlay` (attached at the client size) from `game` and `parts`;
+// `scratch` is a canvas the how-to-play panel may draw its pieces into.
+void composeOverlay(Canvas& overlay, const Canvas& game, const OverlayParts& parts,
+                    Canvas& scratch);
+
+// A banner word in large letters on a dark box with a gold frame, centred
+// over the machine at `top`.
+void drawBanner(Canvas& overlay, const char* word, int32_t top);
