@@ -64,11 +64,26 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
   return z;
 }
 
-}  // namespace
+// The PNG of rows already laid out as `channels` bytes a pixel, each row
+// after its filter byte (0: none).
+std::vector<uint8_t> pngOfRows(const std::vector<uint8_t>& raw, int32_t width, int32_t height,
+                               uint8_t colourType) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  putBigEndian32(header, static_cast<uint32_t>(width));
+  putBigEndian32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, colourType, 0, 0, 0});  // 8 bits, deflate, no interlace
+  putChunk(png, "IHDR", header);
+  putChunk(png, "IDAT", zlibStored(raw));
+  putChunk(png, "IEND", {});
+  return png;
+}
 
-std::vector<uint8_t> encodePng(const uint32_t* pixels, int32_t width, int32_t height) {
+// Filter byte and the pixel's bytes, row by row: RGB, or RGBA with `alpha`.
+std::vector<uint8_t> rawRows(const uint32_t* pixels, int32_t width, int32_t height, bool alpha) {
+  const size_t channels = alpha ? 4 : 3;
   std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
+  raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * channels + 1));
   for (int32_t y = 0; y < height; ++y) {
     raw.push_back(0);  // filter: none
     for (int32_t x = 0; x < width; ++x) {
@@ -76,17 +91,20 @@ std::vector<uint8_t> encodePng(const uint32_t* pixels, int32_t width, int32_t he
       raw.push_back(static_cast<uint8_t>(p >> 16));
       raw.push_back(static_cast<uint8_t>(p >> 8));
       raw.push_back(static_cast<uint8_t>(p));
+      if (alpha) raw.push_back(static_cast<uint8_t>(p >> 24));
     }
   }
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  putBigEndian32(header, static_cast<uint32_t>(width));
-  putBigEndian32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no interlace
-  putChunk(png, "IHDR", header);
-  putChunk(png, "IDAT", zlibStored(raw));
-  putChunk(png, "IEND", {});
-  return png;
+  return raw;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const uint32_t* pixels, int32_t width, int32_t height) {
+  return pngOfRows(rawRows(pixels, width, height, false), width, height, 2);
+}
+
+std::vector<uint8_t> encodePngRgba(const uint32_t* pixels, int32_t width, int32_t height) {
+  return pngOfRows(rawRows(pixels, width, height, true), width, height, 6);
 }
 
 bool writePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "graphics/png_writer.h"
 #include "tools/make_assets/art.h"
 
 namespace {
@@ -97,53 +98,6 @@ std::vector<uint8_t> iconDib(const IconImage& icon) {
   return out;
 }
 
-void putBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-uint32_t crc32Of(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return ~crc;
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
-  putBigEndian32(out, static_cast<uint32_t>(body.size()));
-  const size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  putBigEndian32(out, crc32Of(out.data() + typeAt, body.size() + 4));
-}
-
-// A zlib stream of stored deflate blocks (at most 65535 bytes each): the
-// icons are small, and the bytes stay the same on every platform.
-std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> z = {0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t len = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + len == raw.size() ? 1 : 0);
-    z.push_back(static_cast<uint8_t>(len));
-    z.push_back(static_cast<uint8_t>(len >> 8));
-    z.push_back(static_cast<uint8_t>(~len));
-    z.push_back(static_cast<uint8_t>(~len >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-             raw.begin() + static_cast<std::ptrdiff_t>(at + len));
-    at += len;
-  } while (at < raw.size());
-  uint32_t a = 1;
-  uint32_t b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  putBigEndian32(z, (b << 16) | a);
-  return z;
-}
-
 }  // namespace
 
 Layer drawIconArt(int32_t size) {
@@ -226,29 +180,18 @@ Layer desktopIcon(int32_t size) {
 }
 
 std::vector<uint8_t> encodeRgbaPng(const Layer& layer) {
-  std::vector<uint8_t> raw;
-  raw.reserve(layer.color.size() * 4 + static_cast<size_t>(layer.height));
+  std::vector<uint32_t> argb(layer.color.size());
   for (int32_t y = 0; y < layer.height; ++y) {
-    raw.push_back(0);  // filter: none
     for (int32_t x = 0; x < layer.width; ++x) {
       const uint8_t a = layer.alphaAt(x, y);
       // A clear pixel has no colour: the same bytes whatever was under it.
       const Rgb c = a == 0 ? Rgb{} : layer.colorAt(x, y);
-      raw.push_back(static_cast<uint8_t>(c.r));
-      raw.push_back(static_cast<uint8_t>(c.g));
-      raw.push_back(static_cast<uint8_t>(c.b));
-      raw.push_back(a);
+      argb[static_cast<size_t>(y) * layer.width + x] =
+          (uint32_t{a} << 24) | (static_cast<uint32_t>(c.r) << 16) |
+          (static_cast<uint32_t>(c.g) << 8) | static_cast<uint32_t>(c.b);
     }
   }
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  putBigEndian32(header, static_cast<uint32_t>(layer.width));
-  putBigEndian32(header, static_cast<uint32_t>(layer.height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-  putChunk(out, "IHDR", header);
-  putChunk(out, "IDAT", zlibStored(raw));
-  putChunk(out, "IEND", {});
-  return out;
+  return encodePngRgba(argb.data(), layer.width, layer.height);
 }
 
 Bitmap iconPreview(const IconImage& icon, uint32_t background) {
