@@ -55,10 +55,6 @@ void prefetchRow(const uint64_t* row) {
   for (int32_t w = 0; w < kWords; w += 8) __builtin_prefetch(row + w);
 }
 
-bool hasBit(const uint64_t* row, int32_t slot) {
-  return (row[slot >> 6] >> (slot & 63)) & 1u;
-}
-
 // The bits of a word that stand for slots above `slot` (all of them in the
 // words after the slot's own).
 uint64_t bitsAbove(int32_t slot) {
@@ -139,21 +135,13 @@ constexpr DrawSteps makeDrawSteps() {
 }
 constexpr DrawSteps kBonusDraws = makeDrawSteps();
 
-// Takes the 100 draws of a chain push under the bonus rules; zero[n] is set
-// when the draw of bonus slot kBonusFirst + n is 0 (mod 1000). Returns
-// whether any was.
-bool takeBonusDraws(MachineState& m, std::array<uint8_t, kBonusSlots>& zero) {
-  const uint32_t before = m.machineRand;
-  uint8_t any = 0;
-  for (int32_t n = 0; n < kBonusSlots; ++n) {
-    const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
-    // draw / 1000, exact for every draw below 32768.
-    const uint32_t thousands = (draw * 33555u) >> 25;
-    zero[n] = draw == thousands * 1000u;
-    any |= zero[n];
-  }
-  m.machineRand = kBonusDraws.mul[kBonusSlots - 1] * before + kBonusDraws.add[kBonusSlots - 1];
-  return any != 0;
+// Whether draw number n + 1 (counting from 1) of the state `before` is 0
+// modulo 1000.
+bool bonusDrawIsZero(uint32_t before, int32_t n) {
+  const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
+  // draw / 1000, exact for every draw below 32768.
+  const uint32_t thousands = (draw * 33555u) >> 25;
+  return draw == thousands * 1000u;
 }
 
 // Coins spread too wide for the window index: every pair of the collected
@@ -197,15 +185,11 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
   buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, 2);
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t i = scratch.coins[n];
-    if (n + 1 < scratch.coinCount) {
-      prefetchRow(m.contact.behindRow(scratch.coins[n + 1]));
-      prefetchRow(m.contact.aheadRow(scratch.coins[n + 1]));
-    }
+    if (n + 1 < scratch.coinCount) prefetchRow(m.contact.relatedRow(scratch.coins[n + 1]));
     const uint64_t* near = scratch.nearX[m.coinX[i] - scratch.minX].data();
-    const uint64_t* behind = m.contact.behindRow(i);
-    const uint64_t* ahead = m.contact.aheadRow(i);
+    const uint64_t* related = m.contact.relatedRow(i);
     for (int32_t w = i >> 6; w < kWords; ++w) {
-      uint64_t bits = near[w] & ~(behind[w] | ahead[w]);
+      uint64_t bits = near[w] & ~related[w];
       if (w == i >> 6) bits &= bitsAbove(i);
       for (; bits; bits &= bits - 1) {
         resolvePair(m, i, w * 64 + std::countr_zero(bits), state, bonusRules);
@@ -233,12 +217,20 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
   }
   if (!bonusRules) return;
   // Every bonus slot takes one draw, related or not, and moves half the step
-  // only on a draw of 0.
-  std::array<uint8_t, kBonusSlots> zero;
-  if (!takeBonusDraws(m, zero)) return;
-  for (int32_t n = 0; n < kBonusSlots; ++n) {
-    const int32_t a = kBonusFirst + n;
-    if (zero[n] && m.coinState[a] == state && hasBit(row, a)) m.coinY[a] += step / 2;
+  // only on a draw of 0. Only the draws of the bonus coins behind coin i in
+  // the pass's state can move anything; the state after all 100 draws is one
+  // affine step from the state before.
+  const uint32_t before = m.machineRand;
+  m.machineRand = kBonusDraws.mul[kBonusSlots - 1] * before + kBonusDraws.add[kBonusSlots - 1];
+  for (int32_t w = kBonusFirst / 64; w < kWords; ++w) {
+    uint64_t bits = row[w];
+    if (w * 64 < kBonusFirst) bits &= ~((uint64_t{1} << (kBonusFirst & 63)) - 1);
+    for (; bits; bits &= bits - 1) {
+      const int32_t a = w * 64 + std::countr_zero(bits);
+      if (m.coinState[a] == state && bonusDrawIsZero(before, a - kBonusFirst)) {
+        m.coinY[a] += step / 2;
+      }
+    }
   }
 }
 
@@ -258,16 +250,12 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
   const int32_t words = (slotCount + 63) / 64;
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t j = scratch.coins[n];
-    if (n + 1 < scratch.coinCount) {
-      prefetchRow(m.contact.behindRow(scratch.coins[n + 1]));
-      prefetchRow(m.contact.aheadRow(scratch.coins[n + 1]));
-    }
+    if (n + 1 < scratch.coinCount) prefetchRow(m.contact.relatedRow(scratch.coins[n + 1]));
     const uint64_t* nearX = scratch.nearX[m.coinX[j] - scratch.minX].data();
     const uint64_t* nearY = scratch.nearY[m.coinY[j] - scratch.minY].data();
-    const uint64_t* behind = m.contact.behindRow(j);
-    const uint64_t* ahead = m.contact.aheadRow(j);
+    const uint64_t* related = m.contact.relatedRow(j);
     for (int32_t w = j >> 6; w < words; ++w) {
-      uint64_t bits = nearX[w] & nearY[w] & ~(behind[w] | ahead[w]);
+      uint64_t bits = nearX[w] & nearY[w] & ~related[w];
       if (w == j >> 6) bits &= bitsAbove(j);
       for (; bits; bits &= bits - 1) {
         const int32_t k = w * 64 + std::countr_zero(bits);
