@@ -42,6 +42,13 @@ class ContactTable {
     if (rel == Ahead) link(/*behindCoin=*/k, /*aheadCoin=*/j);
   }
 
+  // The same as set(j, k, rel) for a pair j < k that is Unrelated, which
+  // has no bit set in any row.
+  void relate(int32_t j, int32_t k, ContactRel rel) {
+    if (rel == Behind) link(/*behindCoin=*/j, /*aheadCoin=*/k);
+    if (rel == Ahead) link(/*behindCoin=*/k, /*aheadCoin=*/j);
+  }
+
   // Every relation of slot t becomes Unrelated.
   void clearSlot(int32_t t);
   // Every entry becomes Unrelated.
