@@ -50,6 +50,11 @@ class Canvas {
   void markAllDrawn() { drawnAll = true; }
 
   void clearBlack();
+  // clearBlack for a caller that is about to overwrite every pixel of the
+  // box keepLeft..keepRight x keepTop..keepBottom (right and bottom
+  // excluded) before anything reads the buffer: those pixels are left as
+  // they are.
+  void clearBlackAround(int64_t keepLeft, int64_t keepTop, int64_t keepRight, int64_t keepBottom);
   void clearWhite();
 
   void setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int32_t blue);

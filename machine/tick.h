@@ -17,11 +17,22 @@
 #include "prizes/lamps.h"
 #include "prizes/magic.h"
 
+// An engine may start a frame with a clear of its own that gives the same
+// pixels once the backdrop is drawn.
+template <class Engine>
+concept ClearsFrame = requires(const MachineState& m, Canvas& canvas) {
+  Engine::clearFrame(m, canvas);
+};
+
 template <MachineEngine Engine>
 void tickWith(MachineState& m, Canvas& canvas) {
   // Each bitmap file is checked on disk at most once per frame.
   beginSpriteFrame();
-  canvas.clearBlack();
+  if constexpr (ClearsFrame<Engine>) {
+    Engine::clearFrame(m, canvas);
+  } else {
+    canvas.clearBlack();
+  }
   showerStep(m);
   pusherStep<Engine>(m);
   gateStep(m);

@@ -72,9 +72,10 @@ PixelPair keepsBits(int32_t x, int32_t y, int32_t) {
 
 struct PictureSet {
   const char* name;
-  PictureRule falling;  // coin.bmp / coinmask.bmp; nullptr: the generated ones
-  PictureRule lying;    // coin2.bmp / coin2mask.bmp
-  int32_t size;         // side of the replaced files (scaled to the coin's)
+  PictureRule falling;        // coin.bmp / coinmask.bmp; nullptr: the generated ones
+  PictureRule lying;          // coin2.bmp / coin2mask.bmp
+  int32_t size;               // side of the replaced files (scaled to the coin's)
+  const char* backFile = "";  // written over back.bmp: "" keeps it, "missing", "garbage"
 };
 
 const PictureSet kPictureSets[] = {
@@ -82,6 +83,8 @@ const PictureSet kPictureSets[] = {
     {"rimmed", rimmedDisc, rimmedDisc, 15},
     {"stripes_scaled", stripes, rimmedDisc, 7},
     {"keeps_bits", keepsBits, stripes, 15},
+    {"no_back", nullptr, nullptr, 0, "missing"},
+    {"garbage_back", rimmedDisc, rimmedDisc, 15, "garbage"},
 };
 
 void PrintTo(const PictureSet& set, std::ostream* out) {
@@ -121,6 +124,10 @@ class FramePictures : public ::testing::TestWithParam<PictureSet> {
     if (set.falling != nullptr) {
       writePair(dir, kFallingCoinImage, kFallingCoinMask, set.falling, set.size);
       writePair(dir, kLyingCoinImage, kLyingCoinMask, set.lying, set.size);
+    }
+    if (std::string(set.backFile) == "missing") fs::remove(dir / "back.bmp");
+    if (std::string(set.backFile) == "garbage") {
+      ASSERT_TRUE(writeFile((dir / "back.bmp").string(), {'B', 'M', 1, 2, 3}));
     }
     previous = fs::current_path();
     fs::current_path(dir);
@@ -179,6 +186,11 @@ TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
     auto referenceCanvas = std::make_unique<Canvas>();
     fastCanvas->attachBuffer(1200, 800);
     referenceCanvas->attachBuffer(1200, 800);
+    // Whatever the buffer held before the first frame must be cleared.
+    std::mt19937 noise(7);
+    for (int64_t p = 0; p < int64_t{1200} * 800; ++p) {
+      fastCanvas->pixels[p] = referenceCanvas->pixels[p] = static_cast<uint32_t>(noise());
+    }
     const char* name = run.load != nullptr ? run.load : "start";
     for (int32_t n = 1; n <= run.ticks; ++n) {
       referenceTick(*reference, *referenceCanvas);
