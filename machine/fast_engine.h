@@ -32,4 +32,7 @@ struct FastEngine {
   // The frame's clear, leaving out the pixels the back picture of the
   // backdrop will overwrite whole (machine/frame.cpp).
   static void clearFrame(const MachineState& m, Canvas& canvas);
+  // The backdrop, from a composed copy kept while its pictures and places
+  // stay the same (machine/fast_backdrop.cpp).
+  static void composeBackdrop(const MachineState& m, Canvas& canvas);
 };

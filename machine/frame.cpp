@@ -35,18 +35,30 @@ void FastEngine::clearFrame(const MachineState& m, Canvas& canvas) {
   }
 }
 
-void drawBackdrop(const MachineState& m, Canvas& canvas) {
+int32_t backdropSprites(const MachineState& m, BackdropSprite (&sprites)[kMaxBackdropSprites]) {
   const int32_t x = m.machineX;
   const int32_t y = m.machineY;
   const int32_t s = m.stroke;
-  canvas.drawSprite(backLeft(m), backTop(m), kBackFile, kBackFile, kBackWidth, kBackHeight);
-  canvas.drawSprite(x, y, "base.bmp", "basemask.bmp", 217, 240);
+  int32_t count = 0;
+  sprites[count++] = {backLeft(m), backTop(m), kBackFile, kBackFile, kBackWidth, kBackHeight};
+  sprites[count++] = {x, y, "base.bmp", "basemask.bmp", 217, 240};
   // The bar widens by 2 and grows by 4 per stroke step, so its front edge runs
   // 5 pixels in front of the pusher face.
-  canvas.drawSprite(x + 14 - s, y + 4 * s + 20, "bar.bmp", "barmask.bmp", 2 * s + 189, 4 * s + 103);
-  canvas.drawSprite(x + 26, y - 130, "top.bmp", "top.bmp", 165, 162);
+  sprites[count++] = {x + 14 - s,    y + 4 * s + 20, "bar.bmp",
+                      "barmask.bmp", 2 * s + 189,    4 * s + 103};
+  sprites[count++] = {x + 26, y - 130, "top.bmp", "top.bmp", 165, 162};
   if (m.showerCoins > 0) {
-    canvas.drawSprite(x + 26, y - 130, "congratulation.bmp", "congratulation.bmp", 165, 162);
+    sprites[count++] = {x + 26, y - 130, "congratulation.bmp", "congratulation.bmp", 165, 162};
+  }
+  return count;
+}
+
+void drawBackdrop(const MachineState& m, Canvas& canvas) {
+  BackdropSprite sprites[kMaxBackdropSprites];
+  const int32_t count = backdropSprites(m, sprites);
+  for (int32_t n = 0; n < count; ++n) {
+    const BackdropSprite& b = sprites[n];
+    canvas.drawSprite(b.x, b.y, b.image, b.mask, b.width, b.height);
   }
 }
 

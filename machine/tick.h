@@ -24,6 +24,12 @@ concept ClearsFrame = requires(const MachineState& m, Canvas& canvas) {
   Engine::clearFrame(m, canvas);
 };
 
+// An engine may draw the backdrop its own way, with the same pixels.
+template <class Engine>
+concept ComposesBackdrop = requires(const MachineState& m, Canvas& canvas) {
+  Engine::composeBackdrop(m, canvas);
+};
+
 template <MachineEngine Engine>
 void tickWith(MachineState& m, Canvas& canvas) {
   // Each bitmap file is checked on disk at most once per frame.
@@ -36,7 +42,11 @@ void tickWith(MachineState& m, Canvas& canvas) {
   showerStep(m);
   pusherStep<Engine>(m);
   gateStep(m);
-  drawBackdrop(m, canvas);
+  if constexpr (ComposesBackdrop<Engine>) {
+    Engine::composeBackdrop(m, canvas);
+  } else {
+    drawBackdrop(m, canvas);
+  }
   drawGate(m, canvas);
   drawHud(m, canvas);
   canvas.setPen(3, 255, 255, 0);

@@ -167,12 +167,13 @@ std::string firstDifference(const Canvas& expected, const Canvas& actual) {
 struct TickRun {
   const char* load;  // nullptr: the set-up machine
   int32_t ticks;
+  int32_t showerCoins = 0;  // coins still due: the banner shows until they are
 };
 
 TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
   // Enough ticks for coins to land, drop off the deck and pay out, and for
   // the pusher to turn.
-  const TickRun runs[] = {{nullptr, 12}, {"busy", 8}, {"full", 3}};
+  const TickRun runs[] = {{nullptr, 12}, {nullptr, 6, 2}, {"busy", 8}, {"full", 3}};
   for (const TickRun& run : runs) {
     auto fast = std::make_unique<MachineState>();
     auto reference = std::make_unique<MachineState>();
@@ -181,6 +182,7 @@ TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
     } else {
       setupMachine(*fast);
     }
+    fast->showerCoins = run.showerCoins;
     *reference = *fast;
     auto fastCanvas = std::make_unique<Canvas>();
     auto referenceCanvas = std::make_unique<Canvas>();
@@ -225,6 +227,46 @@ void pileAtEdges(MachineState& m, int32_t width, int32_t height, std::mt19937& g
     m.coinY[slot] =
         alongTop ? near(height) : static_cast<int32_t>(g() % static_cast<uint32_t>(height + 1)) - 8;
   }
+}
+
+// A backdrop picture replaced between frames shows from the next frame, in
+// both engines alike; so does one that goes missing and comes back.
+TEST_P(FramePictures, ReplacedBackdropPicturesShowFromTheNextFrame) {
+  auto fast = std::make_unique<MachineState>();
+  setupMachine(*fast);
+  auto reference = std::make_unique<MachineState>();
+  *reference = *fast;
+  auto fastCanvas = std::make_unique<Canvas>();
+  auto referenceCanvas = std::make_unique<Canvas>();
+  fastCanvas->attachBuffer(1200, 800);
+  referenceCanvas->attachBuffer(1200, 800);
+  const std::string base = (dir / "base.bmp").string();
+  const std::string top = (dir / "top.bmp").string();
+  // The stroke runs -2, -1, 0, 1, 0, -1, -2, -3, -4, -3, -2, -1, 0, 1: each
+  // change comes at a stroke whose frame was drawn before.
+  for (int32_t n = 1; n <= 14; ++n) {
+    if (n == 5) {
+      ASSERT_TRUE(writeFile((dir / "basemask.bmp").string(), encodeBmp24(Bitmap(9, 9, 0x00FF00))));
+    }
+    if (n == 6) {
+      Bitmap other(217, 240, 0x123456);
+      for (int32_t x = 0; x < 217; ++x) other.at(x, x % 240) = 0xFFFFFF;
+      ASSERT_TRUE(writeFile(base, encodeBmp24(other)));
+    }
+    if (n == 7) {
+      ASSERT_TRUE(writeFile(top, encodeBmp24(Bitmap(5, 3, 0xABCDEF))));  // scaled up
+    }
+    if (n == 10) fs::remove(top);
+    if (n == 12) {
+      ASSERT_TRUE(writeFile(top, encodeBmp24(Bitmap(165, 162, 0x0F0F0F))));
+    }
+    referenceTick(*reference, *referenceCanvas);
+    tick(*fast, *fastCanvas);
+    ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
+        << "frame of tick " << n << ": " << firstDifference(*referenceCanvas, *fastCanvas);
+  }
+  EXPECT_EQ(fastCanvas->pixelAt(fast->machineX + 30, fast->machineY - 120), 0x0F0F0Fu)
+      << "the last top picture shows";
 }
 
 TEST_P(FramePictures, CoinPassesDrawTheReferencePixels) {
