@@ -90,6 +90,16 @@ void blendRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_
     image += spriteStride;
   }
 }
+// The rows of the clipped rectangle whose bit is set in `chosen` (bit r:
+// row r of the clipped rectangle).
+template <void (*BlendRow)(uint32_t*, const uint32_t*, const uint32_t*, size_t)>
+void blendChosenRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_t count,
+                     uint64_t chosen, int64_t dstStride, int64_t spriteStride) {
+  for (; chosen; chosen &= chosen - 1) {
+    const int64_t row = std::countr_zero(chosen);
+    BlendRow(dst + row * dstStride, mask + row * spriteStride, image + row * spriteStride, count);
+  }
+}
 }  // namespace
 
 void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char* maskFile,
@@ -135,8 +145,33 @@ void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const u
   const size_t count = static_cast<size_t>(right - left);
   const int64_t rows = bottom - top;
   const int32_t firstRow = static_cast<int32_t>(top - y);
+  if (rowBits != ~uint64_t{0} && spriteHeight <= 64) {
+    // Only the rows asked for, as bits from the first clipped row on.
+    uint64_t chosen = rowBits >> firstRow;
+    if (rows < 64) chosen &= (uint64_t{1} << rows) - 1;
+    if (image == mask) {
+      blendChosenRows<copyRow>(dst, mask + from, image + from, count, chosen, width, spriteWidth);
+    } else if (count > 4 * kGroup) {
+      blendChosenRows<blendLongRow>(dst, mask + from, image + from, count, chosen, width,
+                                    spriteWidth);
+    } else if (count > 3 * kGroup) {
+      blendChosenRows<blendShortRow<4>>(dst, mask + from, image + from, count, chosen, width,
+                                        spriteWidth);
+    } else if (count > 2 * kGroup) {
+      blendChosenRows<blendShortRow<3>>(dst, mask + from, image + from, count, chosen, width,
+                                        spriteWidth);
+    } else if (count >= kGroup) {
+      blendChosenRows<blendShortRow<2>>(dst, mask + from, image + from, count, chosen, width,
+                                        spriteWidth);
+    } else {
+      blendChosenRows<blendRowNarrow>(dst, mask + from, image + from, count, chosen, width,
+                                      spriteWidth);
+    }
+    return;
+  }
   if (rowBits != ~uint64_t{0}) {
-    // Row by row, skipping the rows not asked for.
+    // Row by row, skipping the rows not asked for; rows from 64 on follow
+    // bit 63.
     for (int64_t row = 0; row < rows; ++row) {
       const int64_t spriteRow = firstRow + row;
       if (spriteRow < 64 && !((rowBits >> spriteRow) & 1u)) continue;
