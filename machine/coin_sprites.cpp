@@ -146,6 +146,20 @@ uint16_t showingRows(uint8_t* row, int32_t firstRow, int32_t lastRow, const uint
   return static_cast<uint16_t>(show);
 }
 
+// The same for a coin wholly on the canvas, every row at once.
+uint16_t showingAllRows(uint8_t* row, const uint64_t* changes, const uint64_t* fixes) {
+  const std::ptrdiff_t stride = batch.stride;
+  uint32_t show = 0;
+#pragma GCC unroll 16
+  for (int32_t r = 0; r < kSide; ++r) {
+    uint8_t* const at = row + r * stride;
+    const uint64_t word = loadWord(at);
+    show |= static_cast<uint32_t>((changes[r] & ~word) != 0) << r;
+    storeWord(at, word | fixes[r]);
+  }
+  return static_cast<uint16_t>(show);
+}
+
 uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas) {
   Batch& b = batch;
   const int32_t firstRow = std::max(0, -q.y);
@@ -155,6 +169,9 @@ uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas
       b.cover.data() + static_cast<std::ptrdiff_t>(q.y + firstRow) * b.stride + (2 * left) / 8;
   const int32_t shift = static_cast<int32_t>((2 * left) % 8);
   if (q.x >= 0 && int64_t{q.x} + kSide <= canvas.width) {
+    if (firstRow == 0 && lastRow == kSide) {
+      return showingAllRows(row, kind.changesAt[shift / 2].data(), kind.fixesAt[shift / 2].data());
+    }
     return showingRows(row, firstRow, lastRow, kind.changesAt[shift / 2].data(),
                        kind.fixesAt[shift / 2].data());
   }
