@@ -2,13 +2,13 @@
 # Builds the .bmp reader fuzzer with clang (libFuzzer + ASan + UBSan) and runs
 # it on the seed corpus for a bounded time.
 #   fuzz/run_bmp_fuzzer.sh [seconds]      (default 30)
-# The binary and the grown corpus go to build/fuzz/ (the committed seeds in
-# fuzz/corpus/bmp/ are only read). Exits non-zero when the fuzzer finds a
+# The binary and the grown corpus go to build/fuzz/, or to $FUZZ_OUT when set
+# (the committed seeds in fuzz/corpus/bmp/ are only read). Exits non-zero when the fuzzer finds a
 # fault; the crashing input is left in build/fuzz/ as crash-*.
 set -eu
 seconds=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/build/fuzz"
+out=${FUZZ_OUT:-$root/build/fuzz}
 mkdir -p "$out/corpus"
 cxx=${CXX_FUZZ:-clang++}
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

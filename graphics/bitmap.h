@@ -27,8 +27,13 @@ inline constexpr int64_t kMaxBitmapPixels = int64_t{64} * 1024 * 1024;
 // Decodes a .bmp held in memory (1, 4, 8, 24 and 32 bits, RLE4/RLE8,
 // bottom-up and top-down). Malformed input gives nullopt, never a crash.
 std::optional<Bitmap> decodeBmp(const uint8_t* data, size_t size);
-// Reads and decodes a file; nullopt when it can't be read or decoded.
+// Reads and decodes a file; nullopt when it can't be read or decoded, or is
+// not a regular file. Reads the headers first and then only the bytes the
+// picture they describe needs.
 std::optional<Bitmap> readBmpFile(const std::string& path);
+// Bytes readBmpFile has read from files in this process (all threads), so a
+// test can see how much of a file was read before it was refused.
+uint64_t bmpFileBytesRead();
 
 // Nearest-neighbour scaling to width x height (both > 0).
 Bitmap scaleNearest(const Bitmap& source, int32_t width, int32_t height);

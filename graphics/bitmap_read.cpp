@@ -7,27 +7,55 @@
 // top-down for a negative one (RLE pictures must be bottom-up).
 //
 // Rules for what files get, each chosen so that a bad file can never make the
-// reader touch memory outside the buffer, allocate without bound or loop:
+// reader touch memory outside the buffer, allocate without bound or loop, and
+// where it is safe, so that a file the system's own loader shows is shown:
 // - A palette index with no palette entry (past the entries the file holds)
 //   is black.
 // - The palette is read from the bytes between the header and the pixel data,
-//   at most the count the header declares; a declared count above 2^bits is
-//   refused.
+//   at most the count the header declares and at most 2^bits entries (a
+//   larger declared count uses the first 2^bits).
+// - A pixel offset of 0 means the pixels follow the headers, the colour masks
+//   and the palette: the declared count of entries, at most 256 (for 1, 4
+//   and 8 bits a count of 0 means 2^bits).
+// - 16- and 32-bit masked channels are widened or narrowed to 8 bits the way
+//   GDI does it (see channelTo8Bits).
 // - Pixels an RLE picture leaves unwritten (skipped by delta or end-of-line
 //   escapes, or after end-of-bitmap) have the colour of palette entry 0.
-// - An RLE run or delta that leaves the picture, or a stream that ends
-//   before end-of-bitmap without covering every row, refuses the file.
+// - Pixels of an RLE run or absolute block past the end of their row are
+//   dropped (encoders pad odd-width rows by one pixel this way) and the
+//   stream goes on; the position stays at the row's end until the next
+//   end-of-line or delta.
+// - An RLE stream ends at end-of-bitmap or at the end of the data, when that
+//   falls between two commands. A command cut short by the end of the data,
+//   or a delta that leaves the picture, refuses the file.
 // - An RLE picture may claim at most 256 pixels per byte of pixel data plus
 //   64 Ki pixels, so a few bytes cannot demand a huge allocation.
-// - Uncompressed pixel data must be wholly inside the file (every row with
-//   its padding to 4 bytes).
+// - Uncompressed pixel data must be inside the file, every row with its
+//   padding to 4 bytes except the last row stored, whose padding may be cut
+//   off by the end of the file.
 // - Anything above kMaxBitmapSide a side or kMaxBitmapPixels pixels, a zero
 //   width or height, or a negative width is refused.
 // All size arithmetic is done in 64 bits.
+//
+// readBmpFile opens regular files only (a pipe or a device is refused
+// without a read), reads the headers first and then only the bytes they say
+// the picture needs.
+#include <atomic>
 #include <bit>
 #include <cstdio>
 
 #include "graphics/bitmap.h"
+
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace {
 
@@ -39,10 +67,15 @@ constexpr uint32_t kBiAlphaBitfields = 6;
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kCoreHeaderSize = 12;
+// The file header and the longest info header (longer than a 40-byte one
+// with its masks): all readLayout looks at.
+constexpr size_t kMaxHeadBytes = kFileHeaderSize + 124;
 
 // Files larger than the largest picture the reader accepts plus room for
 // headers are refused unread.
 constexpr uint64_t kMaxFileBytes = static_cast<uint64_t>(kMaxBitmapPixels) * 4 + (16u << 20);
+
+std::atomic<uint64_t> bytesReadFromFiles{0};
 
 // Bounds-checked little-endian access to the file bytes.
 struct Bytes {
@@ -71,21 +104,43 @@ struct Layout {
   uint32_t bitsPerPixel = 0;
   uint32_t compression = kBiRgb;
   uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+  uint64_t paletteStart = 0;      // first byte after the headers and masks
+  uint64_t paletteEntries = 0;    // entries the palette may use (at most 2^bits)
+  size_t paletteEntrySize = 4;
   uint64_t pixelOffset = 0;
+
+  bool rle() const { return compression == kBiRle8 || compression == kBiRle4; }
+  uint64_t stride() const { return (static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32 * 4; }
+  // Bytes of uncompressed pixel data the decoder needs: every row padded but
+  // the last one stored, which needs only its pixels.
+  uint64_t uncompressedBytesNeeded() const {
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8;
+    return stride() * static_cast<uint64_t>(height - 1) + rowBytes;
+  }
 };
 
-// One colour channel of a masked pixel, widened or narrowed to 8 bits.
-uint32_t maskedChannel(uint32_t value, uint32_t mask) {
+// One masked colour channel as 8 bits, as GDI converts it: the channel is
+// the lowest unbroken run of set bits in the mask (n bits). A channel of 8 or
+// more bits keeps its top 8 bits. A narrower one is moved to the top of the
+// byte and its own top bits are repeated once below it:
+//   c = v << (8 - n);  c |= c >> n
+// e.g. 5 bits: v << 3 | v >> 2 (1 -> 0x08, 4 -> 0x21, 16 -> 0x84, 31 -> 0xFF);
+// 6 bits: v << 2 | v >> 4 (1 -> 0x04, 16 -> 0x41, 32 -> 0x82, 63 -> 0xFF);
+// 4 bits: v * 0x11; 3 bits: v << 5 | v << 2 (7 -> 0xFC); 2 bits: 1 -> 0x50;
+// 1 bit: 1 -> 0xC0; 10 bits: v >> 2.
+uint32_t channelTo8Bits(uint32_t value, uint32_t mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
-  const uint64_t top = mask >> shift;
-  const uint64_t part = (value & mask) >> shift;
-  return static_cast<uint32_t>((part * 255 + top / 2) / top);
+  const int bits = std::countr_one(mask >> shift);
+  const uint32_t part = (value >> shift) & (bits >= 32 ? ~0u : (1u << bits) - 1);
+  if (bits >= 8) return part >> (bits - 8);
+  const uint32_t top = part << (8 - bits);
+  return (top | (top >> bits)) & 0xFF;
 }
 
 uint32_t maskedPixel(uint32_t value, const uint32_t (&masks)[3]) {
-  return (maskedChannel(value, masks[0]) << 16) | (maskedChannel(value, masks[1]) << 8) |
-         maskedChannel(value, masks[2]);
+  return (channelTo8Bits(value, masks[0]) << 16) | (channelTo8Bits(value, masks[1]) << 8) |
+         channelTo8Bits(value, masks[2]);
 }
 
 bool isInfoHeaderSize(uint32_t size) {
@@ -110,31 +165,92 @@ bool validBitsAndCompression(const Layout& layout, bool core) {
   }
 }
 
-// Reads the palette that lies between `start` and the pixel data.
-// Returns false when the header declares more entries than the depth allows.
-bool readPalette(const Bytes& bytes, uint64_t start, const Layout& layout, uint32_t colorsUsed,
-                 size_t entrySize, uint32_t (&palette)[256]) {
+// The picture's layout from the file header, the info header and the masks
+// after it: `bytes` may hold only the start of the file. Gives nullopt for
+// anything the headers alone refuse.
+std::optional<Layout> readLayout(const Bytes& bytes) {
+  if (!bytes.has(0, kFileHeaderSize + 4) || bytes.data[0] != 'B' || bytes.data[1] != 'M') {
+    return std::nullopt;
+  }
+  Layout layout;
+  layout.pixelOffset = bytes.u32(10);
+  const uint32_t headerSize = bytes.u32(14);
+  const bool core = headerSize == kCoreHeaderSize;
+  if (!core && !isInfoHeaderSize(headerSize)) return std::nullopt;
+  if (!bytes.has(kFileHeaderSize, headerSize)) return std::nullopt;
+  const size_t h = kFileHeaderSize;
+  uint64_t headerEnd = kFileHeaderSize + headerSize;
+  uint32_t colorsUsed = 0;
+  int64_t rawHeight = 0;
+  if (core) {
+    layout.width = bytes.u16(h + 4);
+    rawHeight = bytes.u16(h + 6);
+    layout.bitsPerPixel = bytes.u16(h + 10);
+  } else {
+    layout.width = bytes.i32(h + 4);
+    rawHeight = bytes.i32(h + 8);
+    layout.bitsPerPixel = bytes.u16(h + 14);
+    layout.compression = bytes.u32(h + 16);
+    colorsUsed = bytes.u32(h + 32);
+  }
+
+  // Dimensions.
+  if (layout.width <= 0 || rawHeight == 0) return std::nullopt;
+  layout.topDown = rawHeight < 0;
+  layout.height = rawHeight < 0 ? -rawHeight : rawHeight;
+  if (layout.width > kMaxBitmapSide || layout.height > kMaxBitmapSide ||
+      layout.width * layout.height > kMaxBitmapPixels) {
+    return std::nullopt;
+  }
+  if (!validBitsAndCompression(layout, core)) return std::nullopt;
+
+  // Colour masks: inside the header from version 2 on, else right after it.
+  if (layout.compression == kBiBitfields || layout.compression == kBiAlphaBitfields) {
+    size_t maskAt = h + 40;
+    if (headerSize == 40) {
+      const uint64_t maskBytes = layout.compression == kBiAlphaBitfields ? 16 : 12;
+      if (!bytes.has(headerEnd, maskBytes)) return std::nullopt;
+      headerEnd += maskBytes;
+    }
+    for (uint32_t& mask : layout.masks) {
+      mask = bytes.u32(maskAt);
+      maskAt += 4;
+    }
+  }
+
+  // The palette: what it may use, and what it holds when the pixel offset
+  // is 0 and the pixels follow it.
+  layout.paletteStart = headerEnd;
+  layout.paletteEntrySize = core ? 3 : 4;
+  uint64_t stored = colorsUsed < 256 ? colorsUsed : 256;
+  if (layout.bitsPerPixel <= 8) {
+    const uint32_t maxEntries = 1u << layout.bitsPerPixel;
+    if (colorsUsed == 0) stored = maxEntries;
+    layout.paletteEntries = colorsUsed != 0 && colorsUsed < maxEntries ? colorsUsed : maxEntries;
+  }
+  if (layout.pixelOffset == 0) layout.pixelOffset = headerEnd + stored * layout.paletteEntrySize;
+
+  // The pixel data must follow the headers.
+  if (layout.pixelOffset < headerEnd) return std::nullopt;
+  return layout;
+}
+
+// Reads the palette that lies between the headers and the pixel data.
+void readPalette(const Bytes& bytes, const Layout& layout, uint32_t (&palette)[256]) {
   for (uint32_t& entry : palette) entry = 0;
-  if (layout.bitsPerPixel > 8) return true;
-  const uint32_t maxEntries = 1u << layout.bitsPerPixel;
-  if (colorsUsed > maxEntries) return false;
-  const uint64_t declared = colorsUsed != 0 ? colorsUsed : maxEntries;
-  const uint64_t room = (layout.pixelOffset - start) / entrySize;
-  const uint64_t count = declared < room ? declared : room;
+  const uint64_t room = (layout.pixelOffset - layout.paletteStart) / layout.paletteEntrySize;
+  const uint64_t count = layout.paletteEntries < room ? layout.paletteEntries : room;
   for (uint64_t i = 0; i < count; ++i) {
-    const size_t at = static_cast<size_t>(start + i * entrySize);
+    const size_t at = static_cast<size_t>(layout.paletteStart + i * layout.paletteEntrySize);
     palette[i] = (static_cast<uint32_t>(bytes.data[at + 2]) << 16) |
                  (static_cast<uint32_t>(bytes.data[at + 1]) << 8) | bytes.data[at];
   }
-  return true;
 }
 
 std::optional<Bitmap> decodeUncompressed(const Bytes& bytes, const Layout& layout,
                                          const uint32_t (&palette)[256]) {
-  const uint64_t stride = (static_cast<uint64_t>(layout.width) * layout.bitsPerPixel + 31) / 32 * 4;
-  if (!bytes.has(layout.pixelOffset, stride * static_cast<uint64_t>(layout.height))) {
-    return std::nullopt;
-  }
+  if (!bytes.has(layout.pixelOffset, layout.uncompressedBytesNeeded())) return std::nullopt;
+  const uint64_t stride = layout.stride();
   const int32_t width = static_cast<int32_t>(layout.width);
   const int32_t height = static_cast<int32_t>(layout.height);
   Bitmap bitmap(width, height);
@@ -145,6 +261,7 @@ std::optional<Bitmap> decodeUncompressed(const Bytes& bytes, const Layout& layou
     masks[1] = 0x03E0;
     masks[2] = 0x001F;
   }
+  // Each row reads only the bytes of its pixels, never its padding.
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* src = bytes.data + layout.pixelOffset + static_cast<uint64_t>(row) * stride;
     uint32_t* dst =
@@ -209,24 +326,32 @@ std::optional<Bitmap> decodeRle(const Bytes& bytes, const Layout& layout,
   const int64_t width = layout.width;
   const int64_t height = layout.height;
   Bitmap bitmap(static_cast<int32_t>(width), static_cast<int32_t>(height), palette[0]);
-  int64_t x = 0;
+  int64_t x = 0;  // at most width: pixels past the row's end are dropped
   int64_t y = 0;  // rows counted from the bottom
   uint64_t at = layout.pixelOffset;
-  auto put = [&](uint32_t index) {
-    bitmap.pixels[static_cast<size_t>((height - 1 - y) * width + x)] = palette[index];
-    ++x;
+  // How many of `count` pixels from x still fit in the row.
+  auto visible = [&](uint64_t count) {
+    const uint64_t room = static_cast<uint64_t>(width - x);
+    return count < room ? count : room;
   };
+  auto advance = [&](uint64_t count) {
+    x += static_cast<int64_t>(count < static_cast<uint64_t>(width - x) ? count : width - x);
+  };
+  auto row = [&]() { return bitmap.pixels.data() + static_cast<size_t>((height - 1 - y) * width); };
 
   while (y < height) {
-    if (!bytes.has(at, 2)) return std::nullopt;  // ended without end-of-bitmap
+    if (at == bytes.size) return bitmap;         // the data ends between commands
+    if (!bytes.has(at, 2)) return std::nullopt;  // a command cut short
     const uint32_t first = bytes.data[at];
     const uint32_t second = bytes.data[at + 1];
     at += 2;
     if (first > 0) {
-      if (x + first > width) return std::nullopt;
-      for (uint32_t i = 0; i < first; ++i) {
-        put(rle8 ? second : ((i & 1) != 0 ? (second & 0x0F) : (second >> 4)));
+      uint32_t* dst = row() + x;
+      const uint64_t shown = visible(first);
+      for (uint64_t i = 0; i < shown; ++i) {
+        dst[i] = palette[rle8 ? second : ((i & 1) != 0 ? (second & 0x0F) : (second >> 4))];
       }
+      advance(first);
       continue;
     }
     switch (second) {
@@ -249,11 +374,14 @@ std::optional<Bitmap> decodeRle(const Bytes& bytes, const Layout& layout,
         const uint64_t used = rle8 ? count : (count + 1) / 2;
         const uint64_t padded = (used + 1) & ~uint64_t{1};
         if (!bytes.has(at, padded)) return std::nullopt;
-        if (x + static_cast<int64_t>(count) > width) return std::nullopt;
         const uint8_t* src = bytes.data + at;
-        for (uint64_t i = 0; i < count; ++i) {
-          put(rle8 ? src[i] : ((i & 1) != 0 ? (src[i / 2] & 0x0F) : (src[i / 2] >> 4)));
+        uint32_t* dst = row() + x;
+        const uint64_t shown = visible(count);
+        for (uint64_t i = 0; i < shown; ++i) {
+          dst[i] =
+              palette[rle8 ? src[i] : ((i & 1) != 0 ? (src[i / 2] & 0x0F) : (src[i / 2] >> 4))];
         }
+        advance(count);
         at += padded;
         break;
       }
@@ -262,89 +390,156 @@ std::optional<Bitmap> decodeRle(const Bytes& bytes, const Layout& layout,
   return bitmap;  // every row was ended by an end-of-line
 }
 
+// Bytes of the file the decoder looks at for this layout, for a file of
+// `fileSize` bytes; nullopt when the file can't hold the picture.
+std::optional<uint64_t> fileBytesNeeded(const Layout& layout, uint64_t fileSize) {
+  if (layout.rle()) {
+    if (layout.pixelOffset > fileSize || fileSize > kMaxFileBytes) return std::nullopt;
+    return fileSize;
+  }
+  const uint64_t least = layout.pixelOffset + layout.uncompressedBytesNeeded();
+  if (least > fileSize || least > kMaxFileBytes) return std::nullopt;
+  const uint64_t whole =
+      layout.pixelOffset + layout.stride() * static_cast<uint64_t>(layout.height);
+  return whole < fileSize ? whole : fileSize;
+}
+
+// A file opened for reading; regular files only.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { close(); }
+
+#ifdef _WIN32
+  bool open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) return false;
+    struct _stat64 info;
+    if (_fstat64(_fileno(file_), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return false;
+    size_ = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
+  // Up to `count` bytes; fewer at the end of the file, 0 on an error.
+  size_t read(uint8_t* into, size_t count) {
+    return std::fread(into, 1, count, file_);
+  }
+  bool failed() const {
+    return std::ferror(file_) != 0;
+  }
+  void close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+  }
+#else
+  // Opened without blocking, so that a FIFO's open returns at once; fstat
+  // on the descriptor then refuses anything but a regular file.
+  bool open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat info;
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    size_ = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
+  size_t read(uint8_t* into, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::read(fd_, into + got, count - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed_ = true;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return got;
+  }
+  bool failed() const {
+    return failed_;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+#endif
+
+  uint64_t size() const {
+    return size_;
+  }
+
+ private:
+#ifdef _WIN32
+  std::FILE* file_ = nullptr;
+#else
+  int fd_ = -1;
+  bool failed_ = false;
+#endif
+  uint64_t size_ = 0;
+};
+
+// Reads from `file` until `bytes` holds `total` bytes or the file ends.
+bool readUpTo(InputFile& file, std::vector<uint8_t>& bytes, uint64_t total) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  while (bytes.size() < total) {
+    const size_t want =
+        static_cast<size_t>(total - bytes.size() < kChunk ? total - bytes.size() : kChunk);
+    const size_t before = bytes.size();
+    bytes.resize(before + want);
+    const size_t got = file.read(bytes.data() + before, want);
+    bytesReadFromFiles.fetch_add(got, std::memory_order_relaxed);
+    bytes.resize(before + got);
+    if (got < want) break;
+  }
+  return !file.failed();
+}
+
 }  // namespace
 
 std::optional<Bitmap> decodeBmp(const uint8_t* data, size_t size) {
   if (data == nullptr) return std::nullopt;
   const Bytes bytes{data, size};
-  if (!bytes.has(0, kFileHeaderSize + 4) || data[0] != 'B' || data[1] != 'M') return std::nullopt;
-
-  Layout layout;
-  layout.pixelOffset = bytes.u32(10);
-  const uint32_t headerSize = bytes.u32(14);
-  const bool core = headerSize == kCoreHeaderSize;
-  if (!core && !isInfoHeaderSize(headerSize)) return std::nullopt;
-  if (!bytes.has(kFileHeaderSize, headerSize)) return std::nullopt;
-  const size_t h = kFileHeaderSize;
-  uint64_t headerEnd = kFileHeaderSize + headerSize;
-  uint32_t colorsUsed = 0;
-  int64_t rawHeight = 0;
-  if (core) {
-    layout.width = bytes.u16(h + 4);
-    rawHeight = bytes.u16(h + 6);
-    layout.bitsPerPixel = bytes.u16(h + 10);
-  } else {
-    layout.width = bytes.i32(h + 4);
-    rawHeight = bytes.i32(h + 8);
-    layout.bitsPerPixel = bytes.u16(h + 14);
-    layout.compression = bytes.u32(h + 16);
-    colorsUsed = bytes.u32(h + 32);
-  }
-
-  // Dimensions.
-  if (layout.width <= 0 || rawHeight == 0) return std::nullopt;
-  layout.topDown = rawHeight < 0;
-  layout.height = rawHeight < 0 ? -rawHeight : rawHeight;
-  if (layout.width > kMaxBitmapSide || layout.height > kMaxBitmapSide ||
-      layout.width * layout.height > kMaxBitmapPixels) {
+  const std::optional<Layout> layout = readLayout(bytes);
+  if (!layout) return std::nullopt;
+  // The pixel data starts inside the file (an RLE stream may be empty).
+  if (layout->rle() ? layout->pixelOffset > size : layout->pixelOffset >= size) {
     return std::nullopt;
   }
-  if (!validBitsAndCompression(layout, core)) return std::nullopt;
-
-  // Colour masks: inside the header from version 2 on, else right after it.
-  if (layout.compression == kBiBitfields || layout.compression == kBiAlphaBitfields) {
-    size_t maskAt = h + 40;
-    if (headerSize == 40) {
-      const uint64_t maskBytes = layout.compression == kBiAlphaBitfields ? 16 : 12;
-      if (!bytes.has(headerEnd, maskBytes)) return std::nullopt;
-      headerEnd += maskBytes;
-    }
-    for (uint32_t& mask : layout.masks) {
-      mask = bytes.u32(maskAt);
-      maskAt += 4;
-    }
-  }
-
-  // The pixel data must follow the headers and start inside the file.
-  if (layout.pixelOffset < headerEnd || layout.pixelOffset >= size) return std::nullopt;
-
   uint32_t palette[256];
-  if (!readPalette(bytes, headerEnd, layout, colorsUsed, core ? 3 : 4, palette)) {
-    return std::nullopt;
-  }
-  if (layout.compression == kBiRle8 || layout.compression == kBiRle4) {
-    return decodeRle(bytes, layout, palette);
-  }
-  return decodeUncompressed(bytes, layout, palette);
+  readPalette(bytes, *layout, palette);
+  if (layout->rle()) return decodeRle(bytes, *layout, palette);
+  return decodeUncompressed(bytes, *layout, palette);
 }
 
 std::optional<Bitmap> readBmpFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
+  InputFile file;
+  if (!file.open(path)) return std::nullopt;
+  // The headers first, piece by piece: a file they refuse, or one too short
+  // for the picture they describe, is not read further.
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  bool tooBig = false;
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    if (got == 0) break;
-    if (bytes.size() + got > kMaxFileBytes) {
-      tooBig = true;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  bytes.reserve(kMaxHeadBytes);
+  if (!readUpTo(file, bytes, kFileHeaderSize + 4)) return std::nullopt;
+  const Bytes head{bytes.data(), bytes.size()};
+  if (!head.has(0, kFileHeaderSize + 4) || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+  const uint32_t headerSize = head.u32(kFileHeaderSize);
+  if (headerSize != kCoreHeaderSize && !isInfoHeaderSize(headerSize)) return std::nullopt;
+  if (!readUpTo(file, bytes, kFileHeaderSize + headerSize)) return std::nullopt;
+  if (headerSize == 40 && bytes.size() == kFileHeaderSize + 40) {
+    // Colour masks after a 40-byte header.
+    const uint32_t compression = Bytes{bytes.data(), bytes.size()}.u32(kFileHeaderSize + 16);
+    const size_t maskBytes = compression == kBiBitfields        ? 12
+                             : compression == kBiAlphaBitfields ? 16
+                                                                : 0;
+    if (!readUpTo(file, bytes, kFileHeaderSize + 40 + maskBytes)) return std::nullopt;
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (tooBig || failed) return std::nullopt;
+  const std::optional<Layout> layout = readLayout(Bytes{bytes.data(), bytes.size()});
+  if (!layout) return std::nullopt;
+  const std::optional<uint64_t> needed = fileBytesNeeded(*layout, file.size());
+  if (!needed) return std::nullopt;
+  bytes.reserve(static_cast<size_t>(*needed));
+  if (!readUpTo(file, bytes, *needed)) return std::nullopt;
   return decodeBmp(bytes.data(), bytes.size());
+}
+
+uint64_t bmpFileBytesRead() {
+  return bytesReadFromFiles.load(std::memory_order_relaxed);
 }

@@ -16,6 +16,7 @@
 #include "graphics/canvas.h"
 #include "graphics/sjis.h"
 #include "graphics/text.h"
+#include "graphics/text_freetype.h"
 
 namespace {
 
@@ -249,4 +250,26 @@ void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int3
     drawGlyph(canvas, state, *glyph, penX + glyph->left, baseline - glyph->top, pixel);
     penX += glyph->advance;
   }
+}
+
+bool freetypeBaseline(int32_t cellHeight, int32_t& pixelAscent) {
+  TextFace& state = textFace();
+  if (cellHeight == 0 || !openFace(state) || !sizeFace(state, cellHeight)) return false;
+  pixelAscent = state.pixelAscent;
+  return true;
+}
+
+bool freetypeGlyph(int32_t cellHeight, char32_t codePoint, FreetypeGlyph& out) {
+  TextFace& state = textFace();
+  if (cellHeight == 0 || !openFace(state)) return false;
+  const Glyph* glyph = glyphFor(state, cellHeight, codePoint);
+  if (glyph == nullptr) return false;
+  out.left = glyph->left;
+  out.top = glyph->top;
+  out.width = glyph->width;
+  out.rows = glyph->rows;
+  out.advance = glyph->advance;
+  const uint8_t* ink = state.inkPool.data() + glyph->offset;
+  out.ink.assign(ink, ink + static_cast<ptrdiff_t>(glyph->width) * glyph->rows);
+  return true;
 }

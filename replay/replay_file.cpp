@@ -1,59 +1,140 @@
 #include "replay/replay_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "machine/insertion.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool parseNumber(const std::string& token, int64_t max, int64_t& value) {
-  if (token.empty() || token.size() > 18) return false;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-  return ec == std::errc() && ptr == end && value >= 0 && value <= max;
+constexpr size_t kQuoteLimit = 60;
+constexpr std::string_view kSpace = " \t\r\v\f";
+
+bool allDigits(std::string_view token) {
+  if (token.empty()) return false;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A token of digits as a number, or -1 when it is larger than `max` (a token
+// of more than 18 digits is larger than any maximum used here).
+int64_t digitsValue(std::string_view token, int64_t max) {
+  if (token.size() > 18) return -1;
+  int64_t value = 0;
+  std::from_chars(token.data(), token.data() + token.size(), value);
+  return value <= max ? value : -1;
+}
+
+// UTF-16 text starts with its byte-order mark, or, without one, shows a NUL
+// byte beside the first character (ASCII in UTF-16 is the byte and a NUL).
+bool looksUtf16(std::string_view text) {
+  if (text.size() < 2) return false;
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") return true;
+  return (text[0] == '\0') != (text[1] == '\0');
+}
+
+// The whitespace-separated words of a line, up to three (a third means the
+// line has too many).
+size_t splitWords(std::string_view line, std::string_view (&words)[3]) {
+  size_t count = 0;
+  size_t at = line.find_first_not_of(kSpace);
+  while (at != std::string_view::npos && count < 3) {
+    const size_t end = line.find_first_of(kSpace, at);
+    words[count++] = line.substr(at, end == std::string_view::npos ? line.size() - at : end - at);
+    at = end == std::string_view::npos ? end : line.find_first_not_of(kSpace, end);
+  }
+  return count;
+}
+
+std::string osReason(int error) {
+  return std::generic_category().message(error);
 }
 
 }  // namespace
 
+std::string quoteForMessage(std::string_view text) {
+  std::string out;
+  const size_t shown = text.size() <= kQuoteLimit ? text.size() : kQuoteLimit;
+  for (size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte >= 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  if (shown < text.size()) out += "...";
+  return out;
+}
+
 ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
   ReplayParse result;
-  std::istringstream in(text);
-  std::string line;
+  std::string_view rest(text);
+  if (looksUtf16(rest)) {
+    result.error = fileName + ": is UTF-16 text; save it as UTF-8 or ASCII";
+    return result;
+  }
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // a UTF-8 byte-order mark
+
   int64_t lineNumber = 0;
   auto fail = [&](const std::string& message) {
     result.keys.clear();
     result.error = fileName + ":" + std::to_string(lineNumber) + ": " + message;
     return result;
   };
-  while (std::getline(in, line)) {
+  while (!rest.empty()) {
+    const size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    std::istringstream fields(line);
-    std::string tickText, keyText, extra;
-    fields >> tickText >> keyText;
-    if (keyText.empty()) return fail("expected '<tick> <key>', got '" + line + "'");
-    if (fields >> extra) return fail("unexpected text after the key: '" + extra + "'");
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    std::string_view words[3];
+    const size_t count = splitWords(line.substr(0, line.find('#')), words);
+    if (count == 0) continue;
+    if (count == 1) return fail("expected '<tick> <key>', got '" + quoteForMessage(line) + "'");
+    if (count > 2)
+      return fail("unexpected text after the key: '" + quoteForMessage(words[2]) + "'");
+
+    const std::string_view tickText = words[0];
+    const std::string_view keyText = words[1];
     ReplayKey key;
-    if (!parseNumber(tickText, int64_t{1} << 40, key.tick)) {
-      return fail("bad tick '" + tickText + "' (a non-negative whole number)");
+    if (!allDigits(tickText)) {
+      return fail("bad tick '" + quoteForMessage(tickText) + "' (a whole number from 0 to " +
+                  std::to_string(kMaxTicks) + ")");
     }
-    int64_t code = 0;
+    key.tick = digitsValue(tickText, kMaxTicks);
+    if (key.tick < 0) {
+      return fail("tick " + quoteForMessage(tickText) + " is above the maximum of " +
+                  kMaxTicksText);
+    }
     if (keyText == "left") {
       key.key = kVkLeft;
     } else if (keyText == "right") {
       key.key = kVkRight;
-    } else if (parseNumber(keyText, 255, code)) {
+    } else if (allDigits(keyText)) {
+      const int64_t code = digitsValue(keyText, 255);
+      if (code < 0) return fail("key code " + quoteForMessage(keyText) + " is outside 0-255");
       key.key = static_cast<int32_t>(code);
     } else {
-      return fail("bad key '" + keyText + "' (left, right or a virtual-key code 0..255)");
+      return fail("bad key '" + quoteForMessage(keyText) +
+                  "' (left, right or a virtual-key code 0-255)");
     }
     if (!result.keys.empty() && key.tick < result.keys.back().tick) {
-      return fail("tick " + std::to_string(key.tick) + " is before the previous tick " +
-                  std::to_string(result.keys.back().tick));
+      return fail("tick " + std::to_string(key.tick) + " comes after tick " +
+                  std::to_string(result.keys.back().tick) + " (ticks never decrease)");
     }
     result.keys.push_back(key);
   }
@@ -61,15 +142,41 @@ ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
 }
 
 ReplayParse readReplayFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    ReplayParse result;
-    result.error = path + ":0: cannot open the replay file";
+  ReplayParse result;
+  auto fail = [&](const std::string& message) {
+    result.error = path + ": " + message;
     return result;
+  };
+  // Look before opening: a directory would read as an empty replay and a
+  // FIFO would block the open until someone writes to it.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) return fail("cannot open: " + ec.message());
+  if (fs::is_directory(status)) return fail("cannot open: " + osReason(EISDIR));
+  if (!fs::is_regular_file(status)) return fail("cannot open: not a regular file");
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return fail("cannot open: " + osReason(errno));
+  const uintmax_t size = fs::file_size(path, ec);
+  std::string text;
+  if (!ec) text.reserve(static_cast<size_t>(std::min<uintmax_t>(size, kMaxReplayFileBytes)));
+  char chunk[1 << 16];
+  bool tooLarge = false;
+  for (;;) {
+    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    if (got == 0) break;
+    if (text.size() + got > kMaxReplayFileBytes) {
+      tooLarge = true;
+      break;
+    }
+    text.append(chunk, got);
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parseReplay(text.str(), path);
+  const bool readError = std::ferror(file) != 0;
+  const int readErrno = errno;
+  std::fclose(file);
+  if (tooLarge) return fail("is larger than 64 MB, the most a replay file may hold");
+  if (readError) return fail("cannot read: " + osReason(readErrno));
+  return parseReplay(text, path);
 }
 
 std::string formatReplay(const std::vector<ReplayKey>& keys) {

@@ -2,14 +2,17 @@
 //
 //   # comment
 //   <tick> <key>      key: left, right, or a decimal virtual-key code
+//   <tick> <key> # a comment may also end a key line
 //
-// Blank lines and lines starting with '#' are ignored. Ticks never decrease;
-// keys with the same tick apply in file order.
+// Blank lines are ignored, and so is everything from a '#' to the end of its
+// line. Ticks never decrease and are at most kMaxTicks; keys with the same
+// tick apply in file order. A UTF-8 byte-order mark at the start is skipped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ReplayKey {
@@ -20,11 +23,27 @@ struct ReplayKey {
 
 struct ReplayParse {
   std::vector<ReplayKey> keys;
-  std::string error;  // "FILE:LINE: message", empty when the file is good
+  std::string error;  // "FILE:LINE: message" (or "FILE: message"), empty when good
 };
 
+// The longest run anything asks for: 100,000,000 ticks of 200 ms, about 231
+// days of play. Replay ticks, --ticks and --freeze-after stay within it, so a
+// run always ends and what is sized by its length stays bounded.
+inline constexpr int64_t kMaxTicks = 100'000'000;
+inline constexpr const char* kMaxTicksText = "100000000 ticks (about 231 days of play)";
+
+// A replay file is read only up to this size (64 MB); a larger one is refused.
+inline constexpr size_t kMaxReplayFileBytes = size_t{64} << 20;
+
 ReplayParse parseReplay(const std::string& text, const std::string& fileName);
+
+// Reads and parses a replay file. Only a regular file is opened: a directory,
+// a FIFO or a device is refused with the reason, as is a missing file.
 ReplayParse readReplayFile(const std::string& path);
+
+// Text from a file made fit to quote in a message: at most about 60
+// characters (then "..."), control and non-ASCII bytes written as \xNN.
+std::string quoteForMessage(std::string_view text);
 
 // Plays the keys of tick `tickNumber`: calls apply(vk) for each key with that
 // tick, in file order, from index `next` on, and returns the index of the

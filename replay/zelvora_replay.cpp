@@ -1,6 +1,7 @@
 // zelvora-replay: runs the machine headless from a replay file, printing the
 // per-tick trace, writing frames as PNG and timing ticks.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/frame_hash.h"
 #include "graphics/png_writer.h"
 #include "machine/machine_state.h"
 #include "machine/tick.h"
 #include "machine/trace.h"
+#include "replay/asset_dir.h"
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
 #include "sound/cue_recorder.h"
@@ -25,16 +28,22 @@ namespace {
 constexpr const char* kUsage =
     "usage: zelvora-replay [--ticks N] [--replay FILE] [--trace] [--coins] [--assets DIR]\n"
     "                      [--frame FILE.png] [--frames DIR --every K] [--timedemo]\n"
-    "                      [--load busy|full]\n"
-    "  --ticks N      ticks to run (default: up to the replay's last key, else 0)\n"
-    "  --replay FILE  key-downs to apply: lines '<tick> <key>' (left, right or a code)\n"
+    "                      [--load busy|full] [--frame-hash]\n"
+    "  --ticks N      ticks to run (default: up to the replay's last key, else 0);\n"
+    "                 at most 100000000 ticks (about 231 days of play)\n"
+    "  --replay FILE  key-downs to apply: lines '<tick> <key>' (left, right or a code\n"
+    "                 0-255; ticks from 0 to 100000000, never decreasing); '#' starts\n"
+    "                 a comment; a file is read up to 64 MB\n"
     "  --trace        one state line after set-up and after every tick\n"
     "  --coins        after each trace line, one line per coin in play (implies --trace)\n"
-    "  --assets DIR   directory of the bitmap files (default: the build's assets/)\n"
+    "  --assets DIR   directory of the bitmap files (default: assets/ beside the\n"
+    "                 program, the build's assets/, else <prefix>/share/zelvora;\n"
+    "                 without any, frames are drawn without pictures)\n"
     "  --frame FILE   write the last frame as PNG\n"
     "  --frames DIR   write DIR/frame-<tick>.png every K ticks (with --every K)\n"
     "  --timedemo     run as fast as possible; print ticks/s, median and p99 tick time\n"
-    "  --load NAME    start from a loaded machine instead of the set-up one\n";
+    "  --load NAME    start from a loaded machine instead of the set-up one\n"
+    "  --frame-hash   print the last frame's FNV-1a 64 hash (16 hex digits)\n";
 
 struct Options {
   int64_t ticks = -1;
@@ -46,6 +55,7 @@ struct Options {
   std::string framesDir;
   int64_t every = 0;
   bool timedemo = false;
+  bool frameHash = false;
   std::string load;
 };
 
@@ -54,13 +64,19 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-bool parseCount(const char* text, int64_t& value) {
-  char* end = nullptr;
-  errno = 0;
-  const long long parsed = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || parsed < 0) return false;
-  value = parsed;
-  return true;
+// A count of ticks: digits only, at most kMaxTicks. Returns the exit status
+// of a bad one (with its message), else 0.
+int parseCount(const std::string& flag, const char* text, int64_t& value) {
+  const std::string_view digits(text);
+  const bool allDigits =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!allDigits) return usageError(flag + " needs a non-negative number");
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || value > kMaxTicks) {
+    return usageError(flag + " " + quoteForMessage(digits) + " is above the maximum of " +
+                      kMaxTicksText);
+  }
+  return 0;
 }
 
 // Returns 0 to go on, or the exit status.
@@ -82,9 +98,12 @@ int parseOptions(int argc, char** argv, Options& o) {
       o.coins = o.trace = true;
     } else if (flag == "--timedemo") {
       o.timedemo = true;
+    } else if (flag == "--frame-hash") {
+      o.frameHash = true;
     } else if (flag == "--ticks" || flag == "--every") {
       int64_t n = 0;
-      if (!value(v) || !parseCount(v, n)) return usageError(flag + " needs a non-negative number");
+      if (!value(v)) return usageError(flag + " needs a non-negative number");
+      if (const int status = parseCount(flag, v, n); status != 0) return status;
       (flag == "--ticks" ? o.ticks : o.every) = n;
     } else if (flag == "--replay" || flag == "--assets" || flag == "--frame" ||
                flag == "--frames" || flag == "--load") {
@@ -104,16 +123,33 @@ int parseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// The assets of a build lie in <build>/assets, beside the replay/ folder of
-// this program; an unpacked release keeps them beside the program.
-fs::path defaultAssets(const char* argv0) {
-  std::error_code ec;
-  const fs::path exe = fs::absolute(argv0, ec).parent_path();
-  for (const fs::path& candidate : {exe / "assets", exe.parent_path() / "assets"}) {
-    if (fs::is_directory(candidate, ec)) return candidate;
+// Tick times for --timedemo, counted in 1 microsecond bins up to one second
+// (a slower tick counts in the last bin): the memory stays the same however
+// many ticks run, and the median and 99th percentile come out to the
+// microsecond the report prints.
+struct TickTimes {
+  static constexpr size_t kBins = 1'000'000;
+  std::vector<uint32_t> bins;
+  int64_t count = 0;
+
+  void start() { bins.assign(kBins, 0); }
+  void add(double micros) {
+    const double clamped = std::clamp(micros, 0.0, static_cast<double>(kBins - 1));
+    ++bins[static_cast<size_t>(clamped)];
+    ++count;
   }
-  return {};
-}
+  // The time of the tick at rank floor(p * count) in ascending order, in ms.
+  double percentileMs(double p) const {
+    if (count == 0) return 0.0;
+    const int64_t rank = std::min(count - 1, static_cast<int64_t>(p * static_cast<double>(count)));
+    int64_t seen = 0;
+    for (size_t bin = 0; bin < bins.size(); ++bin) {
+      seen += bins[bin];
+      if (seen > rank) return (static_cast<double>(bin) + 0.5) / 1000.0;
+    }
+    return static_cast<double>(kBins) / 1000.0;
+  }
+};
 
 MachineState machine;
 Canvas gameCanvas;
@@ -143,7 +179,19 @@ int main(int argc, char** argv) {
     o.framesDir = fs::absolute(o.framesDir, ec).string();
     fs::create_directories(o.framesDir, ec);
   }
-  const fs::path assets = o.assets.empty() ? defaultAssets(argv[0]) : fs::path(o.assets);
+  // Without --assets the pictures are looked for where the installed game
+  // looks for them; found nowhere, the frames are drawn without them.
+  fs::path assets = o.assets;
+  if (assets.empty()) {
+    const AssetSearch search = findAssetDir(programDirectory(argv[0]));
+    assets = search.found;
+    if (search.found.empty()) {
+      std::fprintf(stderr,
+                   "zelvora-replay: no asset directory found; frames are drawn without "
+                   "pictures. Looked in:%s\n",
+                   placesLooked(search).c_str());
+    }
+  }
   if (!assets.empty()) {
     fs::current_path(assets, ec);
     if (ec) {
@@ -174,15 +222,15 @@ int main(int argc, char** argv) {
   clearRecordedCues();
   report(0);
   applyKeys(0);
-  std::vector<double> tickMicros;
-  if (o.timedemo) tickMicros.reserve(static_cast<size_t>(o.ticks));
+  TickTimes tickTimes;
+  if (o.timedemo) tickTimes.start();
   const auto runStart = std::chrono::steady_clock::now();
   for (int64_t n = 1; n <= o.ticks; ++n) {
     clearRecordedCues();
     const auto start = std::chrono::steady_clock::now();
     tick(machine, gameCanvas);
     if (o.timedemo) {
-      tickMicros.push_back(
+      tickTimes.add(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count());
     }
@@ -205,17 +253,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelvora-replay: cannot write %s\n", o.frame.c_str());
     return 1;
   }
+  if (o.frameHash) std::printf("%s\n", frameHashText(gameCanvas).c_str());
   if (o.timedemo) {
-    std::sort(tickMicros.begin(), tickMicros.end());
-    auto percentile = [&](double p) {
-      if (tickMicros.empty()) return 0.0;
-      return tickMicros[std::min(tickMicros.size() - 1,
-                                 static_cast<size_t>(p * static_cast<double>(tickMicros.size())))];
-    };
     std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
                 static_cast<long long>(o.ticks), seconds,
                 seconds > 0 ? static_cast<double>(o.ticks) / seconds : 0.0,
-                percentile(0.5) / 1000.0, percentile(0.99) / 1000.0);
+                tickTimes.percentileMs(0.5), tickTimes.percentileMs(0.99));
   }
   std::fflush(stdout);
   return 0;

@@ -1,18 +1,32 @@
-// The SDL2 backend of playCue (Linux). Each cue loads its wave file anew,
-// converts it to the device's format and replaces whatever is still queued,
-// so a new cue cuts the playing one. The device is opened on the first cue.
-// Nothing here blocks and no failure is reported: without a device the game
-// is silent; a missing or bad file plays nothing but still cuts the cue
-// that was playing, as the new cue would have.
+// The SDL2 backend of playCue (Linux). A cue's wave file is read, decoded and
+// converted to the device's format once and kept; it is read again only when
+// the file changes. Each cue replaces whatever is still queued, so a new cue
+// cuts the playing one, and a cue that cannot play (missing file, bad or
+// refused file, failed conversion) still cuts it, as the new cue would have.
+// The device is opened on the first cue. Without a device the game says so
+// once on stderr and runs silent.
 #include "sound/cue_sdl.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "sound/cue.h"
+#include "sound/cue_file.h"
 
 namespace {
+
+// The most the conversion of one cue may need at once (SDL converts in a
+// buffer len_mult times the decoded length); with the bounds on a cue's
+// rate, channels and length this is never reached by a real cue.
+constexpr uint64_t kMaxConvertBytes = 16u << 20;
 
 struct CueDevice {
   bool tried = false;
@@ -26,65 +40,208 @@ CueDevice& cueDevice() {
   return device;
 }
 
+// One decoded cue, in the device's format. Empty samples: the file cannot
+// be played, and is not looked at again until it changes.
+struct CueSound {
+  std::string name;
+  CueFileIdentity identity;
+  std::vector<Uint8> samples;
+  uint64_t lastUse = 0;  // 0: the slot is free
+};
+
+// The game has a handful of cues; a few more slots than that, reused least
+// recently played first.
+constexpr size_t kCueSlots = 16;
+
+struct CueSounds {
+  std::array<CueSound, kCueSlots> slots;
+  uint64_t uses = 0;
+  std::vector<uint8_t> fileBytes;  // scratch for reading a file
+};
+
+CueSounds& cueSounds() {
+  static CueSounds sounds;
+  return sounds;
+}
+
+void forgetSounds() {
+  CueSounds& sounds = cueSounds();
+  for (CueSound& sound : sounds.slots) sound = CueSound{};
+  sounds.uses = 0;
+  sounds.fileBytes = std::vector<uint8_t>{};
+}
+
+// Points fd 2 at /dev/null while it lives. Audio libraries print their own
+// diagnostics while SDL probes them (ALSA prints a dozen "ALSA lib" lines on
+// a machine without a sound card); the game reports the outcome itself.
+struct QuietStderr {
+  int saved = -1;
+
+  QuietStderr() {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved >= 0 && dup2(null, 2) < 0) {
+      close(saved);
+      saved = -1;
+    }
+    close(null);
+  }
+  ~QuietStderr() {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+};
+
+// One line on stderr when the device cannot be opened. A failed attempt is
+// not repeated (until shutdownCues), so the game says it once.
+void reportNoDevice(const char* reason) {
+  std::string text = reason != nullptr && reason[0] != '\0' ? reason : "unknown reason";
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  std::fprintf(stderr, "zelvora: no audio device (%s); the game runs without sound\n",
+               text.c_str());
+}
+
 // Opens the default output once; a failed attempt is not repeated.
 bool openDevice(CueDevice& device) {
   if (device.tried) return device.id != 0;
   device.tried = true;
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    device.startedAudio = true;
+  std::string failure;
+  {
+    const QuietStderr quiet;
+    bool audio = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!audio) {
+      audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      device.startedAudio = audio;
+      if (!audio) failure = SDL_GetError();
+    }
+    if (audio) {
+      SDL_AudioSpec wanted{};
+      wanted.freq = 22050;
+      wanted.format = AUDIO_S16SYS;
+      wanted.channels = 1;
+      wanted.samples = 1024;
+      device.id =
+          SDL_OpenAudioDevice(nullptr, 0, &wanted, &device.output, SDL_AUDIO_ALLOW_ANY_CHANGE);
+      if (device.id == 0) failure = SDL_GetError();
+    }
   }
-  SDL_AudioSpec wanted{};
-  wanted.freq = 22050;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 1024;
-  device.id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &device.output, SDL_AUDIO_ALLOW_ANY_CHANGE);
-  if (device.id == 0) return false;
+  if (device.id == 0) {
+    reportNoDevice(failure.c_str());
+    return false;
+  }
   SDL_PauseAudioDevice(device.id, 0);
   return true;
 }
 
-// Queues `length` bytes of `source` (in `sourceSpec`'s format) in place of
-// what is still queued.
-void queueConverted(const CueDevice& device, const SDL_AudioSpec& sourceSpec, Uint8* source,
-                    Uint32 length) {
+// Decodes the wave in `bytes` and converts it to the device's format into
+// `samples`; false (with `samples` empty) when it is not a cue we can play.
+bool decodeCue(const CueDevice& device, std::vector<uint8_t>& bytes, std::vector<Uint8>& samples) {
+  samples.clear();
+  if (!checkCueWave(bytes.data(), bytes.size())) return false;
+  SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (source == nullptr) return false;
+  SDL_AudioSpec wave{};
+  Uint8* decoded = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(source, 1, &wave, &decoded, &length) == nullptr) return false;
+
+  // The decoder's own idea of the format must be within a cue's bounds too.
+  const uint64_t frameBytes = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(wave.format) / 8) *
+                              static_cast<uint64_t>(wave.channels);
+  bool ok = wave.freq >= kMinCueRate && wave.freq <= kMaxCueRate && wave.channels >= 1 &&
+            wave.channels <= kMaxCueChannels && frameBytes > 0 &&
+            length <= frameBytes * static_cast<uint64_t>(wave.freq) * kMaxCueSeconds;
   SDL_AudioCVT cvt;
-  const int built =
-      SDL_BuildAudioCVT(&cvt, sourceSpec.format, sourceSpec.channels, sourceSpec.freq,
-                        device.output.format, device.output.channels, device.output.freq);
-  if (built < 0) return;
-  if (built == 0) {
-    SDL_ClearQueuedAudio(device.id);
-    SDL_QueueAudio(device.id, source, length);
-    return;
+  int built = -1;
+  if (ok) {
+    built = SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, device.output.format,
+                              device.output.channels, device.output.freq);
+    ok = built >= 0;
   }
-  cvt.len = static_cast<int>(length);
-  cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
-  if (cvt.buf == nullptr) return;
-  SDL_memcpy(cvt.buf, source, length);
-  if (SDL_ConvertAudio(&cvt) == 0) {
-    SDL_ClearQueuedAudio(device.id);
-    SDL_QueueAudio(device.id, cvt.buf, static_cast<Uint32>(cvt.len_cvt));
+  if (ok && built == 0) {
+    samples.assign(decoded, decoded + length);
+  } else if (ok) {
+    const uint64_t bufferBytes =
+        static_cast<uint64_t>(length) * static_cast<uint64_t>(cvt.len_mult);
+    ok = bufferBytes <= kMaxConvertBytes;
+    if (ok) {
+      samples.resize(bufferBytes);
+      std::memcpy(samples.data(), decoded, length);
+      cvt.buf = samples.data();
+      cvt.len = static_cast<int>(length);
+      ok = SDL_ConvertAudio(&cvt) == 0;
+      if (ok) {
+        samples.resize(static_cast<size_t>(cvt.len_cvt));
+        samples.shrink_to_fit();
+      }
+    }
   }
-  SDL_free(cvt.buf);
+  SDL_FreeWAV(decoded);
+  if (!ok) samples = std::vector<Uint8>{};
+  return ok;
+}
+
+// The kept sound for `name`, read and decoded anew if the file changed; null
+// when there is nothing to play.
+const CueSound* soundFor(const CueDevice& device, const char* name) {
+  CueFileIdentity identity;
+  if (statCueFile(name, identity) != CueFileStatus::Ok) return nullptr;
+  CueSounds& sounds = cueSounds();
+  CueSound* slot = nullptr;
+  bool fresh = false;
+  for (CueSound& sound : sounds.slots) {
+    if (sound.lastUse != 0 && sound.name == name) {
+      slot = &sound;
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    slot = &sounds.slots[0];
+    for (CueSound& sound : sounds.slots) {
+      if (sound.lastUse < slot->lastUse) slot = &sound;
+    }
+    *slot = CueSound{};
+    slot->name = name;
+    fresh = true;
+  }
+  slot->lastUse = ++sounds.uses;
+  if (fresh || !(slot->identity == identity)) {
+    slot->identity = identity;
+    slot->samples.clear();
+    if (readCueFile(name, sounds.fileBytes, slot->identity) == CueFileStatus::Ok) {
+      decodeCue(device, sounds.fileBytes, slot->samples);
+    }
+  }
+  return slot->samples.empty() ? nullptr : slot;
 }
 
 }  // namespace
 
 void playCue(const char* name) {
-  if (name == nullptr) return;
   CueDevice& device = cueDevice();
   if (!openDevice(device)) return;
-  SDL_AudioSpec fileSpec{};
-  Uint8* samples = nullptr;
-  Uint32 length = 0;
-  if (SDL_LoadWAV(name, &fileSpec, &samples, &length) == nullptr) {
-    SDL_ClearQueuedAudio(device.id);
-    return;
+  const CueSound* sound = name != nullptr ? soundFor(device, name) : nullptr;
+  SDL_ClearQueuedAudio(device.id);
+  if (sound != nullptr) {
+    SDL_QueueAudio(device.id, sound->samples.data(), static_cast<Uint32>(sound->samples.size()));
   }
-  queueConverted(device, fileSpec, samples, length);
-  SDL_FreeWAV(samples);
+}
+
+void startCues() {
+  openDevice(cueDevice());
+}
+
+unsigned queuedCueBytes() {
+  const CueDevice& device = cueDevice();
+  return device.id != 0 ? SDL_GetQueuedAudioSize(device.id) : 0;
 }
 
 void shutdownCues() {
@@ -92,4 +249,6 @@ void shutdownCues() {
   if (device.id != 0) SDL_CloseAudioDevice(device.id);
   if (device.startedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device = CueDevice{};
+  // Kept sounds are in this device's format; the next device may differ.
+  forgetSounds();
 }

@@ -1,6 +1,10 @@
 #include "shell/sdl/key_log.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "machine/insertion.h"
 
@@ -16,12 +20,29 @@ size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>
 }
 
 bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << formatReplay(log.keys);
-  file.close();
-  if (!file) {
-    error = "zelvora: cannot write the replay file " + path;
+  auto fail = [&](int reason) {
+    error = "zelvora: cannot write " + path + ": " + std::strerror(reason);
     return false;
+  };
+  // Opened without blocking, so that a FIFO nobody reads is refused at once
+  // (ENXIO) instead of holding the game before its window opens; a directory
+  // is refused by the open itself (EISDIR).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(errno);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const std::string text = formatReplay(log.keys);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const int reason = wrote < 0 ? errno : EIO;
+      ::close(fd);
+      return fail(reason);
+    }
+    done += static_cast<size_t>(wrote);
   }
+  if (::close(fd) != 0) return fail(errno);
   return true;
 }

@@ -23,5 +23,6 @@ void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk);
 size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
                       int64_t tickNumber);
 
-// Writes the log as a replay file; false with `error` when it can't.
+// Writes the log as a replay file; false with `error` when it can't:
+// "zelvora: cannot write FILE: <the system's reason>".
 bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error);

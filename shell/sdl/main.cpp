@@ -3,16 +3,15 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "replay/asset_dir.h"
 #include "replay/replay_file.h"
 #include "shell/sdl/about_box.h"
-#include "shell/sdl/asset_dir.h"
 #include "shell/sdl/icon_file.h"
 #include "shell/sdl/key_log.h"
 #include "shell/sdl/options.h"
@@ -39,8 +38,7 @@ std::string exeDirectory(const char* argv0) {
     SDL_free(base);
     return dir;
   }
-  std::error_code ec;
-  return fs::absolute(argv0, ec).parent_path().string();
+  return programDirectory(argv0);
 }
 
 // Makes the asset directory the working directory; the game reads its
@@ -60,12 +58,10 @@ bool enterAssetDir(const std::string& given, const char* argv0) {
   const AssetSearch search = findAssetDir(exeDirectory(argv0));
   if (!search.found.empty()) fs::current_path(search.found, ec);
   if (search.found.empty() || ec) {
-    std::string places;
-    for (const std::string& place : search.looked) places += "\n  " + place;
     std::fprintf(stderr,
                  "zelvora: no asset directory found; the game runs without pictures and "
                  "sounds. Looked in:%s\n",
-                 places.c_str());
+                 placesLooked(search).c_str());
   }
   return true;
 }
@@ -124,6 +120,7 @@ int main(int argc, char** argv) {
   const std::optional<IconPicture> icon = readIcoImage("icons/zelvora107.ico", 32);
   if (icon) setWindowIcon(screen, *icon);
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
+  startCues();
 
   ShellRun run{machine, gameCanvas, aboutCanvas, aboutOverlay};
   run.icon = icon ? &*icon : nullptr;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "replay/replay_file.h"
+
 const char* const kShellUsage =
     "usage: zelvora [--scale N] [--record FILE] [--replay FILE] [--freeze-after N]\n"
     "               [--assets DIR] [--trace] [--help] [--version]\n"
@@ -10,7 +12,9 @@ const char* const kShellUsage =
     "  --scale N         show the machine N times larger (1..8), for high-DPI screens\n"
     "  --record FILE     write the key-downs as a replay file (for zelvora-replay)\n"
     "  --replay FILE     play the key-downs of a replay file instead of the keyboard's\n"
+    "                    (lines '<tick> <key>'; '#' starts a comment)\n"
     "  --freeze-after N  stop after N ticks and keep showing that frame\n"
+    "                    (N from 0 to 100000000, about 231 days of play)\n"
     "  --assets DIR      directory of the game's bitmaps and waves\n"
     "  --trace           print the machine's state line after set-up and every tick\n"
     "  --help            show this text\n"
@@ -58,8 +62,8 @@ OptionsOutcome parseShellOptions(int argc, const char* const* argv, ShellOptions
       }
       options.scale = static_cast<int32_t>(number);
     } else if (flag == "--freeze-after") {
-      if (!parseWhole(value, 0, int64_t{1} << 40, number)) {
-        return usage("--freeze-after needs a non-negative whole number");
+      if (!parseWhole(value, 0, kMaxTicks, number)) {
+        return usage("--freeze-after needs a whole number from 0 to " + std::string(kMaxTicksText));
       }
       options.freezeAfter = number;
     } else {

@@ -1,7 +1,10 @@
 // Hooks of zelvora-test.exe, the build the end-to-end tests drive. It can
 // apply the key-downs of a replay file at their ticks (ZELVORA_REPLAY), stop
-// ticking after N ticks (ZELVORA_FREEZE_AFTER), and publishes the tick count,
-// credits, key-down count and state hash as properties of the main window.
+// ticking after N ticks (ZELVORA_FREEZE_AFTER, movable later by a message),
+// clear the whole back buffer before every tick (ZELVORA_FULL_CLEAR=1), and
+// publishes what it sees as properties of the main window: the machine's
+// state, the key-downs, the paints of the main window and what they showed,
+// and the timer messages and paints of the About box.
 // The shipped zelvora.exe is built without ZELVORA_TEST_BUILD: these are empty
 // there, and it reads no environment.
 #pragma once

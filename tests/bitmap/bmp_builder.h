@@ -106,3 +106,67 @@ inline std::vector<uint8_t> packRows(const std::vector<uint32_t>& values, int32_
   }
   return out;
 }
+
+// Encodes palette indexes (top-down, width x height) as an RLE8 (`bits` 8)
+// or RLE4 (`bits` 4) stream the way common encoders write it: rows from the
+// bottom up; a row of an odd width padded with a copy of its last pixel to
+// an even count when `padOddRows` (so the row's last run or absolute block
+// goes one pixel past the width); runs of equal indexes as encoded runs and
+// stretches of three or more differing ones as absolute blocks; an end of
+// line after every row and an end of bitmap at the end.
+inline std::vector<uint8_t> encodeRle(const std::vector<uint32_t>& indexes, int32_t width,
+                                      int32_t height, uint16_t bits, bool padOddRows = true) {
+  std::vector<uint8_t> out;
+  auto nibbles = [&](const std::vector<uint32_t>& run) {
+    for (size_t i = 0; i < run.size(); i += 2) {
+      const uint32_t low = i + 1 < run.size() ? run[i + 1] : 0;
+      out.push_back(static_cast<uint8_t>(run[i] << 4 | low));
+    }
+  };
+  for (int32_t y = height - 1; y >= 0; --y) {
+    std::vector<uint32_t> row(indexes.begin() + static_cast<ptrdiff_t>(y) * width,
+                              indexes.begin() + static_cast<ptrdiff_t>(y + 1) * width);
+    if (padOddRows && width % 2 != 0) row.push_back(row.back());
+    size_t i = 0;
+    while (i < row.size()) {
+      size_t run = 1;
+      while (i + run < row.size() && row[i + run] == row[i] && run < 255) ++run;
+      if (run >= 2) {
+        out.push_back(static_cast<uint8_t>(run));
+        out.push_back(static_cast<uint8_t>(bits == 8 ? row[i] : (row[i] << 4 | row[i])));
+        i += run;
+        continue;
+      }
+      // A stretch of differing indexes, up to the start of the next run.
+      size_t end = i + 1;
+      while (end < row.size() && end - i < 255 &&
+             (end + 1 >= row.size() || row[end] != row[end + 1])) {
+        ++end;
+      }
+      if (end - i < 3) {
+        for (; i < end; ++i) {
+          out.push_back(1);
+          out.push_back(static_cast<uint8_t>(bits == 8 ? row[i] : row[i] << 4));
+        }
+        continue;
+      }
+      const std::vector<uint32_t> block(row.begin() + static_cast<ptrdiff_t>(i),
+                                        row.begin() + static_cast<ptrdiff_t>(end));
+      out.push_back(0);
+      out.push_back(static_cast<uint8_t>(block.size()));
+      const size_t start = out.size();
+      if (bits == 8) {
+        for (uint32_t v : block) out.push_back(static_cast<uint8_t>(v));
+      } else {
+        nibbles(block);
+      }
+      if ((out.size() - start) % 2 != 0) out.push_back(0);
+      i = end;
+    }
+    out.push_back(0);
+    out.push_back(0);
+  }
+  out.push_back(0);
+  out.push_back(1);
+  return out;
+}

@@ -2,6 +2,7 @@
 // malformed files give no bitmap without touching memory they don't own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -113,14 +114,25 @@ TEST_P(FormatTest, DecodesToKnownPixelsTopDown) {
   EXPECT_EQ(bitmap->pixels, GetParam().expected);
 }
 
-// Every strict prefix of an uncompressed file lacks pixel data: no bitmap.
-// Each prefix lives in a buffer of exactly its length so that the address
-// sanitizer sees any read past it.
-TEST_P(FormatTest, EveryTruncationGivesNoBitmap) {
-  const std::vector<uint8_t> file = fileOf(GetParam());
+// A prefix of an uncompressed file that cuts into its pixels gives no
+// bitmap; one that cuts only the padding of the last row stored gives the
+// whole picture. Each prefix lives in a buffer of exactly its length so that
+// the address sanitizer sees any read past it.
+TEST_P(FormatTest, TruncationGivesNoBitmapUnlessOnlyTheLastPaddingIsCut) {
+  const FormatCase& c = GetParam();
+  const std::vector<uint8_t> file = fileOf(c);
+  const size_t rowBytes = (static_cast<size_t>(kW) * c.bits + 7) / 8;
+  const size_t stride = (static_cast<size_t>(kW) * c.bits + 31) / 32 * 4;
+  const size_t lastPadding = stride - rowBytes;
   for (size_t length = 0; length < file.size(); ++length) {
     const std::vector<uint8_t> prefix(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
-    EXPECT_FALSE(decode(prefix)) << "prefix length " << length;
+    const std::optional<Bitmap> bitmap = decode(prefix);
+    if (length + lastPadding < file.size()) {
+      EXPECT_FALSE(bitmap) << "prefix length " << length;
+    } else {
+      ASSERT_TRUE(bitmap) << "prefix length " << length;
+      EXPECT_EQ(bitmap->pixels, c.expected) << "prefix length " << length;
+    }
   }
 }
 
@@ -208,12 +220,38 @@ TEST(DecodeBmp, RleEndingWithEndOfLineOnLastRow) {
   EXPECT_EQ(bitmap->pixels, (std::vector<uint32_t>{P2, P2, P1, P1}));
 }
 
-TEST(DecodeBmp, RleTruncationNeverReadsPastTheEnd) {
-  const std::vector<uint8_t> file =
-      rleFile(1, 5, 3, {2, 3, 0, 3, 4, 5, 6, 0, 0, 0, 1, 2, 0, 2, 2, 1, 2, 1, 0, 1});
+// The data ending between two commands ends the picture as an end of bitmap
+// there would; ending inside a command (or inside the headers) gives no
+// bitmap. Every prefix is decoded from a buffer of exactly its length.
+TEST(DecodeBmp, RleTruncationEndsThePictureOnlyBetweenCommands) {
+  const std::vector<std::vector<uint8_t>> commands = {
+      {2, 3}, {0, 3, 4, 5, 6, 0}, {0, 0}, {1, 2}, {0, 2, 2, 1}, {2, 1}, {0, 1}};
+  std::vector<uint8_t> stream;
+  std::vector<size_t> boundaries = {0};
+  for (const std::vector<uint8_t>& command : commands) {
+    stream.insert(stream.end(), command.begin(), command.end());
+    boundaries.push_back(stream.size());
+  }
+  const std::vector<uint8_t> file = rleFile(1, 5, 3, stream);
+  const size_t pixelOffset = file.size() - stream.size();
   for (size_t length = 0; length < file.size(); ++length) {
     const std::vector<uint8_t> prefix(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
-    EXPECT_FALSE(decode(prefix)) << "prefix length " << length;
+    const std::optional<Bitmap> bitmap = decode(prefix);
+    const size_t streamBytes = length < pixelOffset ? 0 : length - pixelOffset;
+    const bool betweenCommands =
+        length >= pixelOffset &&
+        std::find(boundaries.begin(), boundaries.end(), streamBytes) != boundaries.end();
+    if (!betweenCommands) {
+      EXPECT_FALSE(bitmap) << "prefix length " << length;
+      continue;
+    }
+    std::vector<uint8_t> ended(stream.begin(),
+                               stream.begin() + static_cast<ptrdiff_t>(streamBytes));
+    ended.insert(ended.end(), {0, 1});
+    const std::optional<Bitmap> expected = decode(rleFile(1, 5, 3, ended));
+    ASSERT_TRUE(bitmap) << "prefix length " << length;
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(bitmap->pixels, expected->pixels) << "prefix length " << length;
   }
 }
 
@@ -326,21 +364,26 @@ std::vector<MalformedCase> malformedCases() {
       {"offset_huge", with32(kOffBits, 0xFFFFFFF0)},
       {"offset_inside_header", with32(kOffBits, 20)},
       {"offset_cuts_pixel_data", with32(kOffBits, fileSize - 4)},
-      {"palette_count_above_depth", with32(kClrUsed, 257)},
-      {"palette_count_huge", with32(kClrUsed, 0xFFFFFFFF)},
-      {"rle8_run_past_row", rleFile(1, 2, 1, {3, 1, 0, 1})},
-      {"rle8_second_run_past_row", rleFile(1, 4, 1, {2, 1, 3, 1, 0, 1})},
-      {"rle8_absolute_past_row", rleFile(1, 2, 1, {0, 3, 1, 1, 1, 0, 0, 1})},
       {"rle8_absolute_truncated", rleFile(1, 8, 1, {0, 6, 1, 1, 1})},
       {"rle8_absolute_missing_pad", rleFile(1, 8, 1, {0, 3, 1, 1, 1})},
       {"rle8_delta_past_right", rleFile(1, 2, 2, {0, 2, 3, 0, 0, 1})},
       {"rle8_delta_past_top", rleFile(1, 2, 2, {0, 2, 0, 2, 0, 1})},
       {"rle8_delta_truncated", rleFile(1, 2, 2, {0, 2, 1})},
-      {"rle8_no_end_of_bitmap", rleFile(1, 2, 2, {2, 1})},
-      {"rle8_empty_stream", rleFile(1, 2, 2, {})},
-      {"rle4_run_past_row", rleFile(2, 3, 1, {4, 0x11, 0, 1})},
-      {"rle4_absolute_past_row", rleFile(2, 3, 1, {0, 4, 0x11, 0x11, 0, 1})},
       {"rle_tiny_stream_claims_huge_picture", rleFile(1, 16384, 4096, {0, 1})},
+      {"rle8_command_cut_in_half", rleFile(1, 2, 2, {2, 1, 0})},
+      {"rle8_delta_past_right_after_clipped_run", rleFile(1, 2, 2, {3, 1, 0, 2, 1, 0, 0, 1})},
+      {"offset_zero_palette_past_end",
+       [] {
+         std::vector<uint8_t> f = with32(kOffBits, 0);
+         set32(f, kClrUsed, 200);  // the pixels would follow 200 entries
+         return f;
+       }()},
+      {"missing_last_row_pixel_byte",
+       [] {
+         std::vector<uint8_t> f = valid8Bit();
+         f.pop_back();
+         return f;
+       }()},
   };
 }
 

@@ -11,7 +11,12 @@
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
+#include "tests/bitmap/bmp_builder.h"
 #include "tests/bitmap/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -200,6 +205,40 @@ TEST_F(SpriteTest, MissingOrBadFileDrawsNothingAndIsLookedForAgain) {
   expectComposite(10, 10, image, mask);
 }
 
+// A run-length picture of an odd width, its rows padded the way common
+// encoders pad them, draws like any other.
+TEST_F(SpriteTest, OddWidthRunLengthPictureDraws) {
+  BmpParts parts;
+  parts.width = 15;
+  parts.height = 15;
+  parts.bitsPerPixel = 8;
+  parts.compression = 1;
+  parts.palette = {0x000000, 0x102030, 0x405060, 0x708090};
+  std::vector<uint32_t> indexes;
+  Bitmap expected(15, 15);
+  for (int32_t y = 0; y < 15; ++y) {
+    for (int32_t x = 0; x < 15; ++x) {
+      const uint32_t index = static_cast<uint32_t>((x / 4 + y) % 4);
+      indexes.push_back(index);
+      expected.at(x, y) = parts.palette[index];
+    }
+  }
+  parts.pixelData = encodeRle(indexes, 15, 15, 8);
+  ASSERT_TRUE(writeFile("rle.bmp", buildBmp(parts)));
+  canvas.drawSprite(10, 20, "rle.bmp", "rle.bmp", 15, 15);
+  expectComposite(10, 20, expected, expected);
+  expectUntouchedOutside(10, 20, 25, 35);
+}
+
+#ifndef _WIN32
+// A pipe in place of a sprite draws nothing and does not wait for a writer.
+TEST_F(SpriteTest, PipeInPlaceOfASpriteDrawsNothing) {
+  ASSERT_EQ(mkfifo("pipe.bmp", 0600), 0);
+  canvas.drawSprite(10, 10, "pipe.bmp", "pipe.bmp", 15, 15);
+  expectUnchanged();
+}
+#endif
+
 TEST_F(SpriteTest, UnchangedFileIsNotReadAgain) {
   save("pic.bmp", pattern(15, 15, 19));
   save("mask.bmp", Bitmap(15, 15, 0xFFFFFF));
@@ -299,8 +338,8 @@ TEST_F(SpriteTest, EveryWidthAndClipGivesTheCompositeFormula) {
       save("img.bmp", image);
       save("msk.bmp", mask);
       for (const auto& place : places) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << place[0] << ","
-                                        << place[1]);
+        SCOPED_TRACE(testing::Message()
+                     << width << "x" << height << " at " << place[0] << "," << place[1]);
         paintBackground();
         canvas.drawSprite(place[0], place[1], "img.bmp", "msk.bmp", width, height);
         expectComposite(place[0], place[1], image, mask);

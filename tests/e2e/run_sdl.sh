@@ -29,7 +29,18 @@ keep=${ZELVORA_E2E_KEEP:-0}
 cleanup() { if [[ $keep == 0 ]]; then rm -rf "$work"; else echo "run_sdl.sh: kept $work"; fi; }
 trap cleanup EXIT
 
-# One X server for every check; no window manager, so the window is exactly
-# its client area.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash "$here/sdl/checks.sh" "$build" "$here/../../replay/demo.replay" "$work"
+# One X server for every check file (checks.sh, then each checks_*.sh, every
+# one in a work folder of its own); no window manager, so the window is
+# exactly its client area.
+# shellcheck disable=SC2016
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  status=0
+  for file in "$1"/sdl/checks.sh "$1"/sdl/checks_*.sh; do
+    [[ -f $file ]] || continue
+    name=$(basename "$file" .sh)
+    mkdir -p "$4/$name"
+    echo "## $name"
+    bash "$file" "$2" "$3" "$4/$name" || status=1
+  done
+  exit $status
+' run_sdl "$here" "$build" "$here/../../replay/demo.replay" "$work"

@@ -7,10 +7,14 @@
 # build) in a Wine prefix inside the Windows build dir, with a Japanese ANSI
 # code page (932) and "ＭＳ ゴシック" mapped to IPAGothic, on a private Xvfb
 # display. Checks: the resources as loaded from the program file; the window,
-# its menu, the accelerators and the About box; keys, mouse and exit codes; the
-# GDI object count over many About box openings; the machine area of a frozen
-# Win32 frame against the Linux frame of the same tick; and the traces of
-# zelvora-replay.exe against the Linux zelvora-replay for the golden replays.
+# its menu, the accelerators and the About box; keys (held ones too), mouse and
+# exit codes; the About box's timer apart from the game's; the GDI object count
+# over many About box openings; the machine area of frozen Win32 frames against
+# the Linux frames of the same ticks, and the HUD against a fresh run; the zip;
+# and the traces of zelvora-replay.exe against the Linux zelvora-replay for the
+# golden replays. No check depends on the machine's speed or load: waits are
+# for conditions, and a screenshot counts only once the test build's published
+# paints say which tick's frame it shows.
 # Screenshots land in <windows-build-dir>/e2e/shots. Exit status 0 when all pass.
 set -u -o pipefail
 
@@ -86,6 +90,18 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# Windows paths of Unix files. A prefix maps drive Z: to /, so the path is
+# made here rather than by winepath, which can answer nothing while other Wine
+# processes are starting.
+win() {
+  if [[ $(readlink "$WINEPREFIX/dosdevices/z:") == / ]]; then
+    local path=${1//\//\\}
+    printf 'Z:%s\n' "$path"
+  else
+    winepath -w "$1" 2>/dev/null
+  fi
+}
+
 # --- The Wine prefix, made once: font replacement for the game's face.
 if [[ ! -f $WINEPREFIX/.zelvora-ready ]]; then
   echo "# creating the Wine prefix $WINEPREFIX"
@@ -102,7 +118,7 @@ if [[ ! -f $WINEPREFIX/.zelvora-ready ]]; then
     '"ＭＳ Ｐゴシック"="IPAPGothic"' '"MS PGothic"="IPAPGothic"' '' \
     '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '"Managed"="N"' '' |
     iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$OUT/prefix.reg"
-  wine regedit /S "$(winepath -w "$OUT/prefix.reg" 2>/dev/null)" >/dev/null 2>&1
+  wine regedit /S "$(win "$OUT/prefix.reg")" >/dev/null 2>&1
   wineserver -w
   # Debian's Wine finds its Marlett (the caption buttons' glyphs) only in the
   # prefix's font folder; without it the buttons show as "0 1 r".
@@ -112,12 +128,11 @@ if [[ ! -f $WINEPREFIX/.zelvora-ready ]]; then
   touch "$WINEPREFIX/.zelvora-ready"
 fi
 
-win() { winepath -w "$1" 2>/dev/null; }
 
 # Runs one group of driver checks; its "ok"/"not ok" lines are counted here.
 run_driver() {
   local output status started=$SECONDS
-  output=$(timeout 120 wine "$DRIVER_EXE" "$@" 2>/dev/null | tr -d '\r')
+  output=$(timeout 900 wine "$DRIVER_EXE" "$@" 2>/dev/null | tr -d '\r')
   status=$?
   echo "$output"
   local bad
@@ -153,7 +168,7 @@ for replay in "${REPLAYS[@]}"; do
   "$LINUX_REPLAY" --replay "$replay" --ticks "${TRACE_TICKS[$name]}" --trace \
     >"$OUT/$name.linux.trace" 2>&1 &
   TRACE_PIDS+=($!)
-  (cd "$ASSETS" && timeout 150 wine "$REPLAY_EXE" --assets "$(win "$ASSETS")" \
+  (cd "$ASSETS" && timeout 900 wine "$REPLAY_EXE" --assets "$(win "$ASSETS")" \
     --replay "$(win "$replay")" --ticks "${TRACE_TICKS[$name]}" --trace 2>&1 |
     tr -d '\r' >"$OUT/$name.wine.trace") &
   TRACE_PIDS+=($!)
@@ -165,14 +180,19 @@ run_driver shell "$(win "$ZELVORA_EXE")" "$(win "$ASSETS")" "$(win "$SHOTS")"
 echo "# play: keys, mouse, the About box over the running machine, GDI objects"
 run_driver play "$(win "$TEST_EXE")" "$(win "$ASSETS")" "$(win "$SHOTS")"
 
-# --- The Win32 frame against the Linux frame of the same tick.
+# --- The Win32 frames against the Linux frames of the same ticks. The test
+# build stops after the first tick, moves on to the second, whose frame's HUD
+# shows other credits, and a fresh run that clears its whole buffer before
+# every tick stops at the second: its frame must equal the first run's.
 FRAME_REPLAY=$SOURCE_DIR/tests/replays/spend.replay
+# Frame 51 shows 9 credits where frame 50 showed 10 (the key at tick 50).
+FRAME_TICKS=(36 51)
 if [[ ! -f $FRAME_REPLAY ]]; then
   FRAME_REPLAY=$OUT/frame.replay
   printf '0 right\n0 left\n3 right\n7 left\n12 right\n20 left\n' >"$FRAME_REPLAY"
+  FRAME_TICKS=(12 21)
 fi
-FRAME_TICKS=36
-echo "# frame: $(basename "$FRAME_REPLAY") frozen after $FRAME_TICKS ticks"
+echo "# frame: $(basename "$FRAME_REPLAY") frozen after ${FRAME_TICKS[0]}, then ${FRAME_TICKS[1]} ticks"
 # Both programs draw the same bitmap files (the generator gives the same bits on both).
 same_assets=1
 for bmp in "$ASSETS"/*.bmp; do
@@ -180,66 +200,84 @@ for bmp in "$ASSETS"/*.bmp; do
 done
 [[ $same_assets -eq 1 ]] && pass "the Windows and Linux builds drew the same bitmap files" ||
   fail "the Windows and Linux bitmap files differ"
-"$LINUX_REPLAY" --assets "$LINUX_BUILD/assets" --replay "$FRAME_REPLAY" --ticks "$FRAME_TICKS" --trace \
-  --frame "$SHOTS/linux-frame.png" >"$OUT/frame-linux.trace" 2>"$OUT/frame-linux.err" ||
-  fail "linux zelvora-replay for the frame: $(head -1 "$OUT/frame-linux.err")"
-LAST=$(tail -1 "$OUT/frame-linux.trace")
-HASH=$(sed -n 's/.* hash=\([0-9a-f]*\).*/\1/p' <<<"$LAST")
-CREDITS=$(sed -n 's/.* credits=\([0-9-]*\) .*/\1/p' <<<"$LAST")
-# From the X side meanwhile: the window as X sees it, and a screenshot of the screen.
+FRAME_ARGS=()
+for ticks in "${FRAME_TICKS[@]}"; do
+  "$LINUX_REPLAY" --assets "$LINUX_BUILD/assets" --replay "$FRAME_REPLAY" --ticks "$ticks" --trace \
+    --frame "$SHOTS/linux-frame-$ticks.png" >"$OUT/frame-linux-$ticks.trace" 2>"$OUT/frame-linux.err" ||
+    fail "linux zelvora-replay for the frame of tick $ticks: $(head -1 "$OUT/frame-linux.err")"
+  last=$(tail -1 "$OUT/frame-linux-$ticks.trace")
+  hash=$(sed -n 's/.* hash=\([0-9a-f]*\).*/\1/p' <<<"$last")
+  credits=$(sed -n 's/.* credits=\([0-9-]*\) .*/\1/p' <<<"$last")
+  FRAME_ARGS+=("$ticks" "${hash:-none}" "${credits:-0}")
+done
+# From the X side meanwhile: the window as X sees it (once X has it at its
+# size), and a screenshot of the screen.
 rm -f "$OUT/xwininfo.txt"
 (
-  for _ in $(seq 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"Zelvora"'; then
-      sleep 1.5
+  for _ in $(seq 600); do
+    if xwininfo -root -tree 2>/dev/null | grep '"Zelvora"' | grep -q ' 400x450+'; then
       xwininfo -root -tree >"$OUT/xwininfo.txt" 2>&1
       import -window root "$SHOTS/x-screen.png" 2>/dev/null
       exit 0
     fi
     sleep 0.1
   done
+  xwininfo -root -tree >"$OUT/xwininfo.txt" 2>&1
 ) &
 X_WATCH=$!
 run_driver frame "$(win "$TEST_EXE")" "$(win "$ASSETS")" "$(win "$SHOTS")" \
-  "$(win "$FRAME_REPLAY")" "$FRAME_TICKS" "${HASH:-none}" "${CREDITS:-0}"
+  "$(win "$FRAME_REPLAY")" "${FRAME_ARGS[@]}"
 wait "$X_WATCH"
 if grep '"Zelvora"' "$OUT/xwininfo.txt" 2>/dev/null | grep -q ' 400x450+'; then
   pass "X shows a 400x450 window named \"Zelvora\" (xwininfo; screenshot x-screen.png)"
 else
   fail "xwininfo shows no 400x450 window \"Zelvora\": $(grep '"Zelvora"' "$OUT/xwininfo.txt" 2>/dev/null)"
 fi
-if [[ -f $SHOTS/client-frozen.bmp && -f $SHOTS/linux-frame.png ]]; then
-  if python3 "$SOURCE_DIR/tests/e2e/compare_frames.py" "$SHOTS/client-frozen.bmp" \
-    "$SHOTS/linux-frame.png" "$SHOTS/frame-diff.png"; then
-    pass "the machine area of the Win32 frame equals the Linux frame after $FRAME_TICKS ticks"
+for shot in "client-frozen:${FRAME_TICKS[0]}" "client-second:${FRAME_TICKS[1]}"; do
+  name=${shot%%:*}
+  ticks=${shot##*:}
+  if [[ -f $SHOTS/$name.bmp && -f $SHOTS/linux-frame-$ticks.png ]]; then
+    if python3 "$SOURCE_DIR/tests/e2e/compare_frames.py" "$SHOTS/$name.bmp" \
+      "$SHOTS/linux-frame-$ticks.png" "$SHOTS/frame-diff-$ticks.png"; then
+      pass "the machine area of the Win32 frame equals the Linux frame after $ticks ticks"
+    else
+      fail "the machine area of the Win32 frame differs from the Linux frame after $ticks ticks (see $SHOTS/frame-diff-$ticks.png)"
+    fi
   else
-    fail "the machine area of the Win32 frame differs from the Linux frame (see $SHOTS/frame-diff.png)"
+    fail "no frames of tick $ticks to compare"
   fi
-else
-  fail "no frames to compare"
-fi
+done
 
-# --- The zip for Windows users, unpacked and started from its own folder.
+# --- The zip for Windows users: one folder, Zelvora-<version>-win64, with the
+# programs, the read-me, the bitmaps and the waves side by side in it and
+# nothing else; the program is started from that folder.
 echo "# zip: cpack, unpack, start"
 rm -rf "$OUT/unpacked" && mkdir -p "$OUT/unpacked"
 (cd "$WIN_BUILD" && cpack -G ZIP) >"$OUT/cpack.log" 2>&1
 ZIP=$(sed -n 's/.*package: \(.*\.zip\) generated.*/\1/p' "$OUT/cpack.log")
 if [[ -f $ZIP ]] && (cd "$OUT/unpacked" && unzip -q "$ZIP"); then
-  missing=""
-  for f in zelvora.exe zelvora-replay.exe README-windows.txt "$(basename "$ASSETS"/back.bmp)" s.wav; do
-    [[ -f $OUT/unpacked/$f ]] || missing+=" $f"
-  done
-  nested=$(find "$OUT/unpacked" -mindepth 1 -type d | head -1)
-  [[ -z $missing && -z $nested ]] && pass "the zip holds the programs, read-me, bitmaps and waves side by side" ||
-    fail "the zip lacks:$missing ${nested:+(has folder $nested)}"
-  bmp_count=$(ls "$ASSETS"/*.bmp "$ASSETS"/*.wav | wc -l)
-  zip_count=$(ls "$OUT/unpacked"/*.bmp "$OUT/unpacked"/*.wav | wc -l)
-  [[ $bmp_count -eq $zip_count ]] && pass "the zip holds all $zip_count bitmap and wave files" ||
-    fail "the zip holds $zip_count of $bmp_count bitmap and wave files"
-  dlls=$(x86_64-w64-mingw32-objdump -p "$OUT/unpacked/zelvora.exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+  FOLDER_NAME=$(basename "$ZIP" .zip)
+  FOLDER=$OUT/unpacked/$FOLDER_NAME
+  top=$(cd "$OUT/unpacked" && ls -A | tr '\n' ' ')
+  [[ $top == "$FOLDER_NAME " && -d $FOLDER ]] && pass "the zip unpacks into the one folder $FOLDER_NAME" ||
+    fail "the zip unpacks into: $top(expected the folder $FOLDER_NAME alone)"
+  expected=$( (printf '%s\n' zelvora.exe zelvora-replay.exe README-windows.txt
+    cd "$ASSETS" && ls -1 -- *.bmp *.wav) | sort)
+  found=$(cd "$FOLDER" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||' | sort)
+  if [[ -n $found && $found == "$expected" ]]; then
+    pass "the folder holds the programs, the read-me and all $(grep -c '\.\(bmp\|wav\)$' <<<"$found") bitmap and wave files side by side, and nothing else"
+  else
+    fail "the folder's files differ from the programs, read-me, bitmaps and waves:"
+    diff <(echo "$expected") <(echo "$found") | head -10
+  fi
+  dlls=$(x86_64-w64-mingw32-objdump -p "$FOLDER/zelvora.exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
   [[ $dlls == "GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINMM.DLL " ]] &&
     pass "zelvora.exe needs only system DLLs: $dlls" || fail "zelvora.exe imports: $dlls"
-  run_driver unpacked "$(win "$OUT/unpacked/zelvora.exe")" "$(win "$OUT/unpacked")" "$(win "$SHOTS")"
+  if [[ -f $FOLDER/zelvora.exe ]]; then
+    run_driver unpacked "$(win "$FOLDER/zelvora.exe")" "$(win "$FOLDER")" "$(win "$SHOTS")"
+  else
+    fail "no zelvora.exe in $FOLDER"
+  fi
 else
   fail "cpack made no zip in $WIN_BUILD (see $OUT/cpack.log):"
   tail -5 "$OUT/cpack.log"

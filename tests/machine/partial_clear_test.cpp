@@ -1,10 +1,20 @@
 // clearBlack clears only what was drawn since the last clear: after any
 // drawing the buffer must still come out wholly black, and every frame must
-// equal one drawn on a buffer cleared in full.
+// equal one drawn on a buffer cleared in full. In the Windows build the same
+// holds for a canvas drawn through a memory DC, as the Win32 program's is,
+// where the HUD text is GDI's TextOutA straight into the back buffer.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "graphics/canvas.h"
 #include "machine/insertion.h"
@@ -12,64 +22,212 @@
 #include "tests/machine/machine_test_support.h"
 
 namespace {
+
 bool allBlack(const Canvas& c) {
   return std::all_of(c.pixels, c.pixels + c.width * c.height, [](uint32_t p) { return p == 0; });
 }
+
+// A canvas with memory of its own, or (Windows only) a 32-bit top-down DIB
+// section selected into a memory DC, so that text goes through that DC.
+class TestSurface {
+ public:
+  TestSurface(int32_t width, int32_t height, bool throughDc) {
+#ifdef _WIN32
+    if (throughDc) {
+      dc = CreateCompatibleDC(nullptr);
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = width;
+      info.bmiHeader.biHeight = -height;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (dc != nullptr && bitmap != nullptr && bits != nullptr) {
+        old = SelectObject(dc, bitmap);
+        canvas.attachExternal(static_cast<uint32_t*>(bits), width, height, dc);
+        return;
+      }
+    }
+#else
+    (void)throughDc;
+#endif
+    canvas.attachBuffer(width, height);
+  }
+  ~TestSurface() {
+#ifdef _WIN32
+    if (dc != nullptr && old != nullptr) SelectObject(dc, old);
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (dc != nullptr) DeleteDC(dc);
+#endif
+  }
+  TestSurface(const TestSurface&) = delete;
+  TestSurface& operator=(const TestSurface&) = delete;
+
+  bool throughDc() const {
+    return canvas.nativeDc != nullptr;
+  }
+
+  Canvas canvas;
+
+ private:
+#ifdef _WIN32
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+#endif
+};
+
+// The surfaces this build can draw on: memory alone everywhere, and a memory
+// DC where GDI draws the text.
+std::vector<bool> surfaceKinds() {
+#ifdef _WIN32
+  return {false, true};
+#else
+  return {false};
+#endif
+}
+
+std::string kindName(bool throughDc) {
+  return throughDc ? "through a memory DC" : "in memory";
+}
+
+bool sameFrame(const Canvas& a, const Canvas& b) {
+  return std::equal(a.pixels, a.pixels + a.width * a.height, b.pixels);
+}
+
+// The first row and column where two frames differ, for the failure message.
+std::string firstDifference(const Canvas& a, const Canvas& b) {
+  for (int32_t y = 0; y < a.height; ++y) {
+    for (int32_t x = 0; x < a.width; ++x) {
+      if (a.pixelAt(x, y) != b.pixelAt(x, y)) {
+        return "first at " + std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  }
+  return "none";
+}
+
+// Runs the test body in the build's asset folder, so that sprites are drawn
+// from the real bitmaps where the build made them (else they draw nothing).
+class InAssetFolder {
+ public:
+  InAssetFolder() {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(ZELVORA_BUILD_ASSETS, ec);
+  }
+  ~InAssetFolder() { std::filesystem::current_path(previous, ec); }
+  InAssetFolder(const InAssetFolder&) = delete;
+  InAssetFolder& operator=(const InAssetFolder&) = delete;
+
+ private:
+  std::filesystem::path previous;
+  std::error_code ec;
+};
+
 }  // namespace
 
 TEST(PartialClear, EveryKindOfDrawingIsCleared) {
-  Canvas c;
-  c.attachBuffer(300, 200);
-  c.clearBlack();
-  c.setPen(3, 255, 255, 0);
-  c.setBrush(0, 255, 0);
-  c.drawRect(-5, -5, 20, 20);
-  c.drawEllipse(280, 190, 320, 230);
-  c.drawLine(150, -40, 170, 60);
-  c.drawLine(0, 199, 299, 199);
-  c.drawGrid(40, 40, 100, 100, 3, 3);
-  c.setTextStyle(16, 255, 255, 255);
-  c.drawText(-3, 180, "Zelvora 10\x96\x87");
-  c.drawText(290, 100, "WW");
-  ASSERT_FALSE(allBlack(c));
-  c.clearBlack();
-  EXPECT_TRUE(allBlack(c));
+  for (const bool throughDc : surfaceKinds()) {
+    SCOPED_TRACE(kindName(throughDc));
+    TestSurface surface(300, 200, throughDc);
+    ASSERT_EQ(surface.throughDc(), throughDc);
+    Canvas& c = surface.canvas;
+    c.clearBlack();
+    c.setPen(3, 255, 255, 0);
+    c.setBrush(0, 255, 0);
+    c.drawRect(-5, -5, 20, 20);
+    c.drawEllipse(280, 190, 320, 230);
+    c.drawLine(150, -40, 170, 60);
+    c.drawLine(0, 199, 299, 199);
+    c.drawGrid(40, 40, 100, 100, 3, 3);
+    c.setTextStyle(16, 255, 255, 255);
+    c.drawText(-3, 180, "Zelvora 10\x96\x87");
+    c.drawText(290, 100, "WW");
+    ASSERT_FALSE(allBlack(c));
+    c.clearBlack();
+    EXPECT_TRUE(allBlack(c));
 
-  // Pixels written directly count only once said so.
-  c.pixels[5] = 0xFFFFFF;
-  c.markAllDrawn();
-  c.clearBlack();
-  EXPECT_TRUE(allBlack(c));
-  c.clearWhite();
-  c.clearBlack();
-  EXPECT_TRUE(allBlack(c));
+    // Text alone, at the HUD's place and sizes, wide and double-byte.
+    c.setTextStyle(14, 255, 255, 255);
+    c.drawText(5, 10, "Zelvora");
+    c.setTextStyle(16, 255, 255, 255);
+    c.drawText(5, 50, "2147483647\x96\x87");
+    ASSERT_FALSE(allBlack(c));
+    c.clearBlack();
+    EXPECT_TRUE(allBlack(c));
+
+    // Pixels written directly count only once said so.
+    c.pixels[5] = 0xFFFFFF;
+    c.markAllDrawn();
+    c.clearBlack();
+    EXPECT_TRUE(allBlack(c));
+    c.clearWhite();
+    c.clearBlack();
+    EXPECT_TRUE(allBlack(c));
+  }
 }
 
 TEST(PartialClear, FramesEqualFullyClearedFrames) {
-  // A busy machine with the real assets where the build made them, else plain
-  // missing sprites (shapes and text only).
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::error_code ec;
-  std::filesystem::current_path(ZELVORA_BUILD_ASSETS, ec);
-  auto a = emptyMachine();
-  setupMachine(*a);
-  a->credits = 1000;
-  auto b = std::make_unique<MachineState>(*a);
-  Canvas partial, full;
-  partial.attachBuffer(1200, 800);
-  full.attachBuffer(1200, 800);
-  for (int32_t n = 1; n <= 240; ++n) {
-    full.markAllDrawn();
-    tick(*a, partial);
-    tick(*b, full);
-    ASSERT_TRUE(std::equal(partial.pixels, partial.pixels + 1200 * 800, full.pixels)) << n;
-    if (n % 3 == 0) {
-      dropCoin(*a, n % 2 ? kVkLeft : kVkRight);
-      dropCoin(*b, n % 2 ? kVkLeft : kVkRight);
+  const InAssetFolder assets;
+  for (const bool throughDc : surfaceKinds()) {
+    SCOPED_TRACE(kindName(throughDc));
+    // A busy machine: drops, a shower, a magic and a clean event.
+    auto a = emptyMachine();
+    setupMachine(*a);
+    a->credits = 1000;
+    auto b = std::make_unique<MachineState>(*a);
+    TestSurface partial(1200, 800, throughDc);
+    TestSurface full(1200, 800, throughDc);
+    for (int32_t n = 1; n <= 240; ++n) {
+      full.canvas.markAllDrawn();
+      tick(*a, partial.canvas);
+      tick(*b, full.canvas);
+      ASSERT_TRUE(sameFrame(partial.canvas, full.canvas))
+          << "tick " << n << ": " << firstDifference(partial.canvas, full.canvas);
+      if (n % 3 == 0) {
+        dropCoin(*a, n % 2 ? kVkLeft : kVkRight);
+        dropCoin(*b, n % 2 ? kVkLeft : kVkRight);
+      }
+      if (n == 100) a->showerCoins = b->showerCoins = 300;
+      if (n == 120) a->magicPending = b->magicPending = 1;
+      if (n == 140) a->cleanPending = b->cleanPending = 1;
     }
-    if (n == 100) a->showerCoins = b->showerCoins = 300;
-    if (n == 120) a->magicPending = b->magicPending = 1;
-    if (n == 140) a->cleanPending = b->cleanPending = 1;
   }
-  std::filesystem::current_path(previous, ec);
+}
+
+// The HUD's credits text changes between two frames: the second frame holds
+// no ink of the first one's text, whether the new text is narrower, wider or
+// the same width.
+TEST(PartialClear, HudTextOfTheFrameBeforeLeavesNoInk) {
+  const InAssetFolder assets;
+  const struct {
+    int32_t before;
+    int32_t after;
+  } changes[] = {
+      {10, 9}, {9, 10}, {1000, 7}, {18, 11}, {2147483647, 0}, {0, 2147483647}, {-5, 5},
+  };
+  for (const bool throughDc : surfaceKinds()) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(kindName(throughDc) + ", credits " + std::to_string(change.before) + " then " +
+                   std::to_string(change.after));
+      auto a = emptyMachine();
+      setupMachine(*a);
+      a->credits = change.before;
+      auto b = std::make_unique<MachineState>(*a);
+      TestSurface partial(1200, 800, throughDc);
+      TestSurface full(1200, 800, throughDc);
+      full.canvas.markAllDrawn();
+      tick(*a, partial.canvas);
+      tick(*b, full.canvas);
+      ASSERT_TRUE(sameFrame(partial.canvas, full.canvas));
+      a->credits = b->credits = change.after;
+      full.canvas.markAllDrawn();
+      tick(*a, partial.canvas);
+      tick(*b, full.canvas);
+      EXPECT_TRUE(sameFrame(partial.canvas, full.canvas))
+          << firstDifference(partial.canvas, full.canvas);
+    }
+  }
 }

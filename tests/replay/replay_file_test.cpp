@@ -1,42 +1,195 @@
-// Replay files: what is accepted, and how a bad line is reported.
-#include <gtest/gtest.h>
-
+// Replay files: what is accepted, and how a bad file or line is reported.
 #include "replay/replay_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("zelvora-replay-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string write(const std::string& name, const std::string& text) const {
+    const fs::path file = path / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file.string();
+  }
+};
 
 TEST(ReplayFile, ParsesKeysCommentsAndBlankLines) {
   const ReplayParse parsed = parseReplay(
-      "# a comment\n\n0 right\r\n0 left\n  \t\n5 38\n5 right\n  # indented comment\n9 255\n",
+      "# a comment\n\n0 right\r\n0 left # first two coins\n  \t\n5\t38\n5 right#no space\n"
+      "  # indented comment\n9 255\n100000000 007 \r\n",
       "r.replay");
   ASSERT_EQ(parsed.error, "");
-  const std::vector<ReplayKey> expected = {{0, 0x27}, {0, 0x25}, {5, 38}, {5, 0x27}, {9, 255}};
+  const std::vector<ReplayKey> expected = {{0, 0x27}, {0, 0x25}, {5, 38},
+                                           {5, 0x27}, {9, 255},  {100'000'000, 7}};
   EXPECT_EQ(parsed.keys, expected);
   EXPECT_EQ(parseReplay(formatReplay(expected), "again").keys, expected);
 }
 
-TEST(ReplayFile, BadLinesNameFileAndLine) {
+TEST(ReplayFile, BadLinesNameFileLineAndReason) {
   const struct {
     const char* text;
     const char* error;
   } cases[] = {
       {"0 right\n1\n", "r.replay:2: expected '<tick> <key>', got '1'"},
-      {"x right\n", "r.replay:1: bad tick 'x' (a non-negative whole number)"},
-      {"-1 right\n", "r.replay:1: bad tick '-1' (a non-negative whole number)"},
-      {"1 up\n", "r.replay:1: bad key 'up' (left, right or a virtual-key code 0..255)"},
-      {"1 256\n", "r.replay:1: bad key '256' (left, right or a virtual-key code 0..255)"},
+      {"0 right\nbanana # fruit\n", "r.replay:2: expected '<tick> <key>', got 'banana # fruit'"},
+      {"x right\n", "r.replay:1: bad tick 'x' (a whole number from 0 to 100000000)"},
+      {"-1 right\n", "r.replay:1: bad tick '-1' (a whole number from 0 to 100000000)"},
+      {"+1 right\n", "r.replay:1: bad tick '+1' (a whole number from 0 to 100000000)"},
+      {"1 up\n", "r.replay:1: bad key 'up' (left, right or a virtual-key code 0-255)"},
+      {"1 -3\n", "r.replay:1: bad key '-3' (left, right or a virtual-key code 0-255)"},
+      {"1 Left\n", "r.replay:1: bad key 'Left' (left, right or a virtual-key code 0-255)"},
+      {"0 left\n1 300\n", "r.replay:2: key code 300 is outside 0-255"},
+      {"1 256\n", "r.replay:1: key code 256 is outside 0-255"},
+      {"1 99999999999999999999\n", "r.replay:1: key code 99999999999999999999 is outside 0-255"},
       {"1 right extra\n", "r.replay:1: unexpected text after the key: 'extra'"},
-      {"# c\n5 left\n4 right\n", "r.replay:3: tick 4 is before the previous tick 5"},
-      {"99999999999999999999 left\n", "r.replay:1: bad tick '99999999999999999999' (a non-negative whole number)"},
+      {"# c\n\n\n40 left\n12 right\n",
+       "r.replay:5: tick 12 comes after tick 40 (ticks never decrease)"},
+      {"100000001 left\n",
+       "r.replay:1: tick 100000001 is above the maximum of 100000000 ticks (about 231 days of "
+       "play)"},
+      {"1099511627776 left\n",
+       "r.replay:1: tick 1099511627776 is above the maximum of 100000000 ticks (about 231 days of "
+       "play)"},
+      {"99999999999999999999 left\n",
+       "r.replay:1: tick 99999999999999999999 is above the maximum of 100000000 ticks (about 231 "
+       "days of play)"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "5 left\n",
+       "r.replay:1: bad tick '\\xef\\xbb\\xbf5' (a whole number from 0 to 100000000)"},
   };
   for (const auto& c : cases) {
     const ReplayParse parsed = parseReplay(c.text, "r.replay");
     EXPECT_EQ(parsed.error, c.error) << c.text;
-    EXPECT_TRUE(parsed.keys.empty());
+    EXPECT_TRUE(parsed.keys.empty()) << c.text;
   }
 }
 
-TEST(ReplayFile, MissingFileIsAnError) {
-  EXPECT_EQ(readReplayFile("/nonexistent/zelvora.replay").error,
-            "/nonexistent/zelvora.replay:0: cannot open the replay file");
+TEST(ReplayFile, TextEncodings) {
+  using namespace std::string_literals;
+  const std::string utf16 = "r.replay: is UTF-16 text; save it as UTF-8 or ASCII";
+  const struct {
+    std::string text;
+    std::string error;
+    size_t keys;
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "5 left\n6 right\n",
+       "", 2},  // UTF-8 with its byte-order mark
+      {"\xEF\xBB\xBF", "", 0},
+      {"\xEF\xBB\xBF# only a comment\n", "", 0},
+      {"", "", 0},
+      {"\xFF\xFE"
+       "5\0 \0l\0e\0f\0t\0\n\0"s,
+       utf16, 0},  // UTF-16LE with its mark
+      {"\xFE\xFF\0"
+       "5\0 \0l\0e\0f\0t\0\n"s,
+       utf16, 0},                             // UTF-16BE with its mark
+      {"5\0 \0l\0e\0f\0t\0\n\0"s, utf16, 0},  // UTF-16LE without one
+      {"\0"
+       "5\0 \0l\0e\0f\0t\0\n"s,
+       utf16, 0},  // UTF-16BE without one
+      {"#\0 \0c\0\n\0"s, utf16, 0},
+  };
+  for (const auto& c : cases) {
+    const ReplayParse parsed = parseReplay(c.text, "r.replay");
+    EXPECT_EQ(parsed.error, c.error) << quoteForMessage(c.text);
+    EXPECT_EQ(parsed.keys.size(), c.keys) << quoteForMessage(c.text);
+  }
+}
+
+TEST(ReplayFile, MessagesQuoteShortEscapedText) {
+  // A huge line is quoted by its start; escape sequences and other bytes
+  // that are not printable ASCII never reach the terminal as they are.
+  const std::string huge = "0 right\n" + std::string(10'000'000, 'z') + "\n";
+  const ReplayParse parsed = parseReplay(huge, "r.replay");
+  EXPECT_EQ(parsed.error,
+            "r.replay:2: expected '<tick> <key>', got '" + std::string(60, 'z') + "...'");
+
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"\x1b[2J\x1b]0;owned\x07 left\n",
+       "r.replay:1: bad tick '\\x1b[2J\\x1b]0;owned\\x07' (a whole number from 0 to 100000000)"},
+      {"3 \xe5\xb7\xa6\n",
+       "r.replay:1: bad key '\\xe5\\xb7\\xa6' (left, right or a virtual-key code 0-255)"},
+      {"3 left \x7f\n", "r.replay:1: unexpected text after the key: '\\x7f'"},
+      {"3 \0left\n"s, "r.replay:1: bad key '\\x00left' (left, right or a virtual-key code 0-255)"},
+      {"0 left\n\0\0\n"s, "r.replay:2: expected '<tick> <key>', got '\\x00\\x00'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseReplay(c.text, "r.replay").error, c.error) << quoteForMessage(c.text);
+  }
+  EXPECT_EQ(quoteForMessage(std::string(60, 'a')), std::string(60, 'a'));
+  EXPECT_EQ(quoteForMessage(std::string(61, 'a')), std::string(60, 'a') + "...");
+}
+
+TEST(ReplayFile, OnlyRegularFilesAreOpened) {
+  TempDir t;
+  const std::string good = t.write("good.replay", "# keys\n0 right\n3 left # drop\n");
+  const fs::path fifo = t.path / "pipe.replay";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(t.path / "nowhere", t.path / "dangling.replay");
+  fs::create_symlink(good, t.path / "link.replay");
+
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {(t.path / "absent.replay").string(), ": cannot open: No such file or directory"},
+      {(t.path / "dangling.replay").string(), ": cannot open: No such file or directory"},
+      {(t.path / "absent" / "x.replay").string(), ": cannot open: No such file or directory"},
+      {t.path.string(), ": cannot open: Is a directory"},
+      {fifo.string(), ": cannot open: not a regular file"},  // must not wait for a writer
+      {"/dev/null", ": cannot open: not a regular file"},
+      {good, ""},
+      {(t.path / "link.replay").string(), ""},
+  };
+  for (const auto& c : cases) {
+    const ReplayParse parsed = readReplayFile(c.path);
+    EXPECT_EQ(parsed.error, c.error.empty() ? "" : c.path + c.error);
+    EXPECT_EQ(parsed.keys.size(), c.error.empty() ? 2u : 0u) << c.path;
+  }
+}
+
+TEST(ReplayFile, FilesAreReadUpToTheirSizeLimit) {
+  TempDir t;
+  // Exactly at the limit: one key and then blanks.
+  std::string text = "5 left\n";
+  text += std::string(kMaxReplayFileBytes - text.size(), ' ');
+  const std::string path = t.write("limit.replay", text);
+  const ReplayParse atLimit = readReplayFile(path);
+  EXPECT_EQ(atLimit.error, "");
+  EXPECT_EQ(atLimit.keys, (std::vector<ReplayKey>{{5, 0x25}}));
+
+  std::ofstream(path, std::ios::binary | std::ios::app) << ' ';
+  const ReplayParse over = readReplayFile(path);
+  EXPECT_EQ(over.error, path + ": is larger than 64 MB, the most a replay file may hold");
+  EXPECT_TRUE(over.keys.empty());
+
+  // A huge sparse file is refused without being read whole.
+  const std::string sparse = (t.path / "sparse.replay").string();
+  std::ofstream(sparse, std::ios::binary).close();
+  fs::resize_file(sparse, uintmax_t{1} << 32);
+  EXPECT_EQ(readReplayFile(sparse).error,
+            sparse + ": is larger than 64 MB, the most a replay file may hold");
 }
 
 TEST(ReplayFile, KeysPlayAtTheirTickInFileOrder) {
@@ -52,3 +205,5 @@ TEST(ReplayFile, KeysPlayAtTheirTickInFileOrder) {
   EXPECT_EQ(next, keys.size());
   EXPECT_EQ(played.size(), 3u);
 }
+
+}  // namespace

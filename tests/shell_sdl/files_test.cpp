@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/insertion.h"
 #include "machine/machine_state.h"
 #include "machine/tick.h"
-#include "shell/sdl/asset_dir.h"
 #include "shell/sdl/key_log.h"
 
 namespace fs = std::filesystem;
@@ -26,34 +28,6 @@ struct TempDir {
   }
   ~TempDir() { fs::remove_all(path); }
 };
-
-TEST(AssetDir, FindsTheBuildTreeInstalledAndUnpackedLayouts) {
-  TempDir t;
-  const fs::path build = t.path / "build";
-  fs::create_directories(build / "shell" / "sdl");
-  fs::create_directories(build / "assets");
-  EXPECT_EQ(findAssetDir((build / "shell" / "sdl").string() + "/").found,
-            (build / "assets").string());
-
-  const fs::path prefix = t.path / "usr";
-  fs::create_directories(prefix / "bin");
-  fs::create_directories(prefix / "share" / "zelvora");
-  EXPECT_EQ(findAssetDir((prefix / "bin").string()).found, (prefix / "share" / "zelvora").string());
-
-  const fs::path unpacked = t.path / "zelvora-1.0";
-  fs::create_directories(unpacked / "assets");
-  EXPECT_EQ(findAssetDir(unpacked.string()).found, (unpacked / "assets").string());
-}
-
-TEST(AssetDir, ReportsEveryPlaceWhenNoneExists) {
-  TempDir t;
-  fs::create_directories(t.path / "a" / "b");
-  const AssetSearch search = findAssetDir((t.path / "a" / "b").string());
-  EXPECT_TRUE(search.found.empty());
-  ASSERT_EQ(search.looked.size(), 4u);
-  EXPECT_EQ(search.looked[0], (t.path / "a" / "b" / "assets").string());
-  EXPECT_EQ(search.looked[3], (t.path / "a" / "share" / "zelvora").string());
-}
 
 TEST(KeyLog, ReplayKeysPlayAtTheirTickAndAreRecordedThere) {
   // The machine record is megabytes large: not on the stack.
@@ -84,8 +58,36 @@ TEST(KeyLog, WrittenLogReadsBackAsTheSameKeys) {
   const ReplayParse back = readReplayFile(path);
   EXPECT_EQ(back.error, "");
   EXPECT_EQ(back.keys, log.keys);
-  EXPECT_FALSE(writeKeyLog(log, (t.path / "no" / "such" / "dir").string(), error));
-  EXPECT_NE(error.find("no/such/dir"), std::string::npos);
+}
+
+TEST(KeyLog, UnwritablePlacesSayWhy) {
+  TempDir t;
+  const fs::path fifo = t.path / "pipe.replay";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {(t.path / "no" / "such" / "dir.replay").string(), "No such file or directory"},
+      {t.path.string(), "Is a directory"},
+      {fifo.string(), "No such device or address"},  // nobody reads it: refused, not waited on
+      {(t.path / "file" / "below.replay").string(), "Not a directory"},
+  };
+  std::ofstream(t.path / "file") << "x";
+  // The superuser may write anywhere; anyone else not into a read-only folder.
+  if (::geteuid() != 0) {
+    fs::create_directories(t.path / "locked");
+    fs::permissions(t.path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({(t.path / "locked" / "x.replay").string(), "Permission denied"});
+  }
+  KeyLog log;
+  log.keys = {{0, kVkLeft}};
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(writeKeyLog(log, c.path, error)) << c.path;
+    EXPECT_EQ(error, "zelvora: cannot write " + c.path + ": " + c.reason);
+  }
 }
 
 }  // namespace

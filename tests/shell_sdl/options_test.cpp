@@ -27,6 +27,18 @@ TEST(ShellOptions, ReadsEveryOption) {
   EXPECT_TRUE(o.trace);
 }
 
+TEST(ShellOptions, FreezeAfterReachesTheLongestRun) {
+  ShellOptions o;
+  std::string text;
+  ASSERT_EQ(parse({"--freeze-after", "100000000"}, o, text), OptionsOutcome::Run);
+  EXPECT_EQ(o.freezeAfter, 100'000'000);
+  ASSERT_EQ(parse({"--freeze-after", "100000001"}, o, text), OptionsOutcome::ExitUsage);
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "zelvora: --freeze-after needs a whole number from 0 to 100000000 ticks (about 231 "
+            "days of play)");
+  EXPECT_NE(std::string(kShellUsage).find("100000000"), std::string::npos);
+}
+
 TEST(ShellOptions, DefaultsRunUnscaledForever) {
   ShellOptions o;
   std::string text;
@@ -52,6 +64,8 @@ TEST(ShellOptions, BadCommandLinesAreUsageErrors) {
       {"--scale", "2x"},
       {"--freeze-after", "-1"},
       {"--freeze-after", ""},
+      {"--freeze-after", "100000001"},
+      {"--freeze-after", "99999999999999999999"},
       {"--record", ""},
       {"--replay"},
       {"--bogus"},

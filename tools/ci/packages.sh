@@ -6,6 +6,8 @@ zelvora_build_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
 )
+# What the browser program adds (./play --web): Emscripten, and node to run it.
+zelvora_web_packages=(emscripten nodejs)
 # What the tests, benchmarks, fuzzer and the Windows build add (./test).
 zelvora_test_packages=(
   git libgtest-dev libbenchmark-dev
@@ -13,6 +15,7 @@ zelvora_test_packages=(
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth xdotool x11-utils imagemagick python3 locales time
   desktop-file-utils appstream
+  chromium
 )
 
 # ensure_packages PKG...: installs the packages that are not installed yet.

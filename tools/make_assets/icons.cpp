@@ -1,6 +1,8 @@
 #include "tools/make_assets/icons.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "tools/make_assets/art.h"
 
@@ -95,30 +97,71 @@ std::vector<uint8_t> iconDib(const IconImage& icon) {
   return out;
 }
 
+void putBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+uint32_t crc32Of(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+  putBigEndian32(out, static_cast<uint32_t>(body.size()));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  putBigEndian32(out, crc32Of(out.data() + typeAt, body.size() + 4));
+}
+
+// A zlib stream of stored deflate blocks (at most 65535 bytes each): the
+// icons are small, and the bytes stay the same on every platform.
+std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> z = {0x78, 0x01};
+  size_t at = 0;
+  do {
+    const size_t len = std::min<size_t>(65535, raw.size() - at);
+    z.push_back(at + len == raw.size() ? 1 : 0);
+    z.push_back(static_cast<uint8_t>(len));
+    z.push_back(static_cast<uint8_t>(len >> 8));
+    z.push_back(static_cast<uint8_t>(~len));
+    z.push_back(static_cast<uint8_t>(~len >> 8));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+             raw.begin() + static_cast<std::ptrdiff_t>(at + len));
+    at += len;
+  } while (at < raw.size());
+  uint32_t a = 1;
+  uint32_t b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  putBigEndian32(z, (b << 16) | a);
+  return z;
+}
+
 }  // namespace
 
-Layer drawIconArt(int32_t size, bool tile) {
+Layer drawIconArt(int32_t size) {
   Layer layer(size, size);
   const double n = size;
-  if (tile) {
-    fillRect(layer, 0, 0, n, n, gradientY(0, Rgb{40, 30, 110}, n, Rgb{12, 16, 50}));
-    fillRect(layer, 0, n * 0.78, n, n,
-             chromeY(n * 0.78, n, 0.35, pal::kChromeDark, pal::kChromeLight));
-  }
+  // The picture's line unit: one pixel up to 32 x 32 (where the small icons
+  // are tuned to the pixel grid), then growing with the size so that the
+  // outline and the face's offset keep their share of the coin.
+  const double u = n > 32 ? n / 32 : 1;
   const double cx = n / 2;
-  const double cy = tile ? n * 0.45 : n / 2;
-  const double r = tile ? n * 0.38 : n / 2 - 0.5;
-  if (tile) {
-    fillEllipse(layer, cx, cy, r, r, solid(pal::kGoldDark));
-    fillEllipse(layer, cx, cy, r * 0.9, r * 0.9,
-                sphere(cx - r * 0.4, cy - r * 0.4, r * 2, pal::kGoldLight, pal::kGoldDeep));
-  } else {
-    // The 16-colour icons: flat yellow and olive, which the palette holds exactly.
-    fillEllipse(layer, cx, cy, r, r, solid(Rgb{0, 0, 0}));
-    fillEllipse(layer, cx, cy, r - 1, r - 1, solid(Rgb{128, 128, 0}));
-    fillEllipse(layer, cx - 0.5, cy - 0.5, r * 0.78, r * 0.78, solid(Rgb{255, 255, 0}));
-    fillEllipse(layer, cx - r * 0.45, cy - r * 0.5, r * 0.16, r * 0.12, solid(Rgb{255, 255, 255}));
-  }
+  const double cy = n / 2;
+  const double r = n / 2 - 0.5 * u;
+  // A coin in the flat yellow and olive of the 16-colour palette: a black
+  // outline, an olive rim, the face lifted toward the top left, a glint.
+  fillEllipse(layer, cx, cy, r, r, solid(Rgb{0, 0, 0}));
+  fillEllipse(layer, cx, cy, r - u, r - u, solid(Rgb{128, 128, 0}));
+  fillEllipse(layer, cx - 0.5 * u, cy - 0.5 * u, r * 0.78, r * 0.78, solid(Rgb{255, 255, 0}));
+  fillEllipse(layer, cx - r * 0.45, cy - r * 0.5, r * 0.16, r * 0.12, solid(Rgb{255, 255, 255}));
   const double s = r * 1.1;  // side of the letter's box
   const double x0 = cx - s / 2;
   const double y0 = cy - s / 2;
@@ -126,7 +169,7 @@ Layer drawIconArt(int32_t size, bool tile) {
   fillPolygon(layer,
               {p(0.1, 0.08), p(0.9, 0.08), p(0.9, 0.28), p(0.42, 0.72), p(0.9, 0.72), p(0.9, 0.92),
                p(0.1, 0.92), p(0.1, 0.72), p(0.58, 0.28), p(0.1, 0.28)},
-              solid(tile ? pal::kRedDark : Rgb{128, 0, 0}));
+              solid(Rgb{128, 0, 0}));
   return layer;
 }
 
@@ -167,6 +210,44 @@ std::vector<uint8_t> encodeIco(const std::vector<IconImage>& images) {
     offset += static_cast<uint32_t>(dibs[i].size());
   }
   for (const auto& dib : dibs) out.insert(out.end(), dib.begin(), dib.end());
+  return out;
+}
+
+Layer desktopIcon(int32_t size) {
+  if (size > kLargestPixelIcon) return drawIconArt(size);
+  // The window icon's own pixels: its colours and its mask.
+  const IconImage icon = quantiseIcon(drawIconArt(size));
+  Layer layer(size, size);
+  for (size_t i = 0; i < layer.color.size(); ++i) {
+    layer.color[i] = packRgb(kIconPalette[icon.colorIndex[i]]);
+    layer.alpha[i] = icon.transparent[i] ? 0 : 255;
+  }
+  return layer;
+}
+
+std::vector<uint8_t> encodeRgbaPng(const Layer& layer) {
+  std::vector<uint8_t> raw;
+  raw.reserve(layer.color.size() * 4 + static_cast<size_t>(layer.height));
+  for (int32_t y = 0; y < layer.height; ++y) {
+    raw.push_back(0);  // filter: none
+    for (int32_t x = 0; x < layer.width; ++x) {
+      const uint8_t a = layer.alphaAt(x, y);
+      // A clear pixel has no colour: the same bytes whatever was under it.
+      const Rgb c = a == 0 ? Rgb{} : layer.colorAt(x, y);
+      raw.push_back(static_cast<uint8_t>(c.r));
+      raw.push_back(static_cast<uint8_t>(c.g));
+      raw.push_back(static_cast<uint8_t>(c.b));
+      raw.push_back(a);
+    }
+  }
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  putBigEndian32(header, static_cast<uint32_t>(layer.width));
+  putBigEndian32(header, static_cast<uint32_t>(layer.height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  putChunk(out, "IHDR", header);
+  putChunk(out, "IDAT", zlibStored(raw));
+  putChunk(out, "IEND", {});
   return out;
 }
 

@@ -1,5 +1,5 @@
 // The program's icons: 16-colour .ico files for the Win32 resources and PNG
-// icons for the Linux desktop entry, all of one picture, a gold "Z" coin.
+// icons for the Linux desktop, all of one picture, a gold "Z" coin.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,8 @@
 #include "graphics/bitmap.h"
 #include "tools/make_assets/raster.h"
 
-// The icon picture at size x size; with `tile` it lies on an opaque square
-// (for formats without transparency), otherwise on a transparent ground.
-Layer drawIconArt(int32_t size, bool tile);
+// The icon picture at size x size on a transparent ground, anti-aliased.
+Layer drawIconArt(int32_t size);
 
 // One image of an .ico file: 4 bits per pixel in the standard 16 colours,
 // with its AND mask (set where transparent).
@@ -25,3 +24,10 @@ std::vector<uint8_t> encodeIco(const std::vector<IconImage>& images);
 Bitmap iconPreview(const IconImage& icon, uint32_t background);
 
 inline constexpr int32_t kPngIconSizes[] = {16, 32, 48, 64, 128, 256};
+// Up to this size a desktop icon is the window icon's image itself: the
+// picture in the 16 colours, each pixel opaque or clear as its mask says.
+// Larger ones are the same picture drawn at their size, anti-aliased.
+inline constexpr int32_t kLargestPixelIcon = 32;
+Layer desktopIcon(int32_t size);
+// An 8-bit RGBA PNG of the layer (clear pixels written as transparent black).
+std::vector<uint8_t> encodeRgbaPng(const Layer& layer);

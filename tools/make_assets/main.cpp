@@ -70,10 +70,10 @@ bool makeDirectory(const std::string& dir) {
 }
 
 std::vector<IconImage> icon107() {
-  return {quantiseIcon(drawIconArt(32, false)), quantiseIcon(drawIconArt(16, false))};
+  return {quantiseIcon(drawIconArt(32)), quantiseIcon(drawIconArt(16))};
 }
 std::vector<IconImage> icon108() {
-  return {quantiseIcon(drawIconArt(16, false))};
+  return {quantiseIcon(drawIconArt(16))};
 }
 
 bool writeAssets(const std::string& dir, const std::vector<SpriteArt>& sprites) {
@@ -94,7 +94,7 @@ bool writeAssets(const std::string& dir, const std::vector<SpriteArt>& sprites) 
     const std::string sizeName = std::to_string(size) + "x" + std::to_string(size);
     const std::string appDir = icons + "/hicolor/" + sizeName + "/apps";
     if (!makeDirectory(appDir)) return false;
-    ok = writePngOrReport(appDir + "/zelvora.png", flatten(drawIconArt(size, true), Rgb{})) && ok;
+    ok = writeOrReport(appDir + "/zelvora.png", encodeRgbaPng(desktopIcon(size))) && ok;
   }
   return ok;
 }
@@ -112,7 +112,7 @@ bool writeSheet(const std::string& file, const std::vector<SpriteArt>& sprites) 
   entries.push_back({"107 32x32", iconPreview(icon107()[0], iconGround)});
   entries.push_back({"107 16x16", iconPreview(icon107()[1], iconGround)});
   entries.push_back({"108 16x16", iconPreview(icon108()[0], iconGround)});
-  entries.push_back({"zelvora.png 64x64", flatten(drawIconArt(64, true), Rgb{})});
+  entries.push_back({"zelvora.png 64x64", flatten(desktopIcon(64), unpackRgb(iconGround))});
   return writePngOrReport(file, drawContactSheet(entries, kSheetScale));
 }
 

@@ -5,12 +5,16 @@
 //
 //   driver resources <zelvora.exe>
 //   driver shell <zelvora.exe> <workdir> <outdir>
-//   driver frame <zelvora-test.exe> <workdir> <outdir> <replay> <ticks> <hash-hex> <credits>
+//   driver frame <zelvora-test.exe> <workdir> <outdir> <replay>
+//                <ticks1> <hash1-hex> <credits1> <ticks2> <hash2-hex> <credits2>
 //   driver play <zelvora-test.exe> <workdir> <outdir>
 //   driver unpacked <zelvora.exe> <workdir> <outdir>
 //
-// Each check prints "ok - ..." or "not ok - ..."; the exit status is the
-// number of failed checks (2 more for a usage error).
+// No check depends on how fast the machine is or on the tick at which a key
+// lands: the driver waits for conditions (with generous time-outs) and tells
+// which tick's frame a screenshot shows from the paints the test build
+// publishes. Each check prints "ok - ..." or "not ok - ..."; the exit status
+// is the number of failed checks (2 more for a usage error).
 #include <windows.h>
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,11 +56,19 @@ const std::wstring kAboutCaption = L"\xff8a\xff9e\xff70\xff7c\xff9e\xff6e\xff9d\
 constexpr UINT kCmdAbout = 104;
 constexpr UINT kCmdExit = 105;
 constexpr UINT kCountGdiObjects = WM_APP + 1;
+constexpr UINT kFreezeAfter = WM_APP + 3;
+
+// Time-outs only bound a wait for something that must happen; a slow or
+// loaded machine takes longer, and that is all.
+constexpr DWORD kWait = 30000;
+constexpr DWORD kStartWait = 90000;
+// The HUD (caption and credits) lies left of the machine, x < 100.
+constexpr LONG kHudRight = 100;
 
 // ---------------------------------------------------------------- waiting
 
 template <class F>
-bool waitFor(F&& condition, DWORD timeoutMs = 8000) {
+bool waitFor(F&& condition, DWORD timeoutMs = kWait) {
   const ULONGLONG end = GetTickCount64() + timeoutMs;
   while (GetTickCount64() < end) {
     if (condition()) return true;
@@ -114,16 +127,18 @@ bool start(Program& program, const std::string& exe, const std::string& workdir)
     check(false, "start " + exe + " (error " + std::to_string(GetLastError()) + ")");
     return false;
   }
-  const bool found = waitFor([&] {
-    program.window = findWindowOf(program, L"MY", nullptr);
-    return program.window != nullptr;
-  });
+  const bool found = waitFor(
+      [&] {
+        program.window = findWindowOf(program, L"MY", nullptr);
+        return program.window != nullptr;
+      },
+      kStartWait);
   check(found, "the main window of class \"MY\" appears");
   return found;
 }
 
 // Exit code, or -1 if the program is still running after the wait.
-long waitExit(Program& program, DWORD timeoutMs = 8000) {
+long waitExit(Program& program, DWORD timeoutMs = kWait) {
   if (WaitForSingleObject(program.info.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
   GetExitCodeProcess(program.info.hProcess, &code);
@@ -143,6 +158,23 @@ void kill(Program& program) {
 
 intptr_t prop(HWND window, const char* name) {
   return reinterpret_cast<intptr_t>(GetPropA(window, name));
+}
+
+uint64_t propHash(HWND window, const char* name) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(GetPropA(window, name)));
+}
+
+std::string hex(uint64_t value) {
+  char text[32] = {};
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Returns once the program has handled every message sent to the window
+// before this one (a sent message waits for the window's thread).
+void settle(HWND window) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, &result);
 }
 
 // ---------------------------------------------------------------- input
@@ -288,6 +320,93 @@ void writeBmp(const Shot& shot, const std::string& path) {
   std::fwrite(shot.pixels.data(), 4, shot.pixels.size(), out);
   std::fclose(out);
   std::printf("# wrote %s (%ldx%ld)\n", path.c_str(), shot.width, shot.height);
+}
+
+// The same FNV-1a 64 hash the test build publishes for each paint: over the
+// part of the client area that the 1200 x 800 back buffer covers.
+uint64_t frameHash(const Shot& shot) {
+  const LONG width = shot.width < 1200 ? shot.width : 1200;
+  const LONG height = shot.height < 800 ? shot.height : 800;
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      const uint32_t pixel = shot.pixels[static_cast<size_t>(y * shot.width + x)];
+      for (int shift = 0; shift < 32; shift += 8) {
+        hash ^= (pixel >> shift) & 0xFFu;
+        hash *= 0x100000001b3ull;
+      }
+    }
+  }
+  return hash;
+}
+
+// One completed paint of the test build's main window, as it publishes it.
+struct Paint {
+  intptr_t count = -1;
+  intptr_t tick = -1;
+  uint64_t hash = 0;
+  intptr_t credits = 0;  // the credits that the frame's HUD shows
+};
+
+// The count is published last and read first and last, so the values read
+// belong to one paint.
+bool readPaint(HWND window, Paint& paint) {
+  paint.count = prop(window, "ZelvoraPaints");
+  paint.tick = prop(window, "ZelvoraPaintedTick");
+  paint.hash = propHash(window, "ZelvoraPaintedHash");
+  paint.credits = prop(window, "ZelvoraPaintedCredits");
+  return paint.count > 0 && prop(window, "ZelvoraPaints") == paint.count;
+}
+
+// A screenshot of the client area known to show the frame of one tick: the
+// last paint was the same before and after the capture, and the capture holds
+// exactly the pixels that paint copied (the screen can show a paint a moment
+// after it lands, so it is taken again until it does). `wanted` says which
+// paints will do. False when no such screenshot came within the time-out.
+template <class Wanted>
+bool captureFrame(HWND window, Shot& shot, Paint& paint, Wanted&& wanted, DWORD timeoutMs = kWait) {
+  return waitFor(
+      [&] {
+        Paint before;
+        if (!readPaint(window, before) || !wanted(before)) return false;
+        Shot taken = capture(clientOnScreen(window));
+        Paint after;
+        if (!readPaint(window, after) || after.count != before.count) return false;
+        if (frameHash(taken) != before.hash) return false;
+        shot = std::move(taken);
+        paint = before;
+        return true;
+      },
+      timeoutMs);
+}
+
+bool captureTick(HWND window, Shot& shot, Paint& paint, intptr_t tick) {
+  return captureFrame(window, shot, paint, [&](const Paint& p) { return p.tick == tick; });
+}
+
+// Counts the pixels of the HUD box in which two shots of the client area
+// differ; true when none does.
+bool sameHud(const Shot& a, const Shot& b, LONG& differing) {
+  differing = 0;
+  if (a.width != b.width || a.height != b.height) return false;
+  for (LONG y = 0; y < a.height; ++y) {
+    for (LONG x = 0; x < kHudRight && x < a.width; ++x) {
+      const size_t i = static_cast<size_t>(y * a.width + x);
+      if (a.pixels[i] != b.pixels[i]) ++differing;
+    }
+  }
+  return differing == 0;
+}
+
+Shot crop(const Shot& shot, LONG width) {
+  Shot out;
+  out.width = width < shot.width ? width : shot.width;
+  out.height = shot.height;
+  for (LONG y = 0; y < shot.height; ++y) {
+    const auto row = shot.pixels.begin() + y * shot.width;
+    out.pixels.insert(out.pixels.end(), row, row + out.width);
+  }
+  return out;
 }
 
 // A popup menu (window class "#32768") is on the screen.
@@ -504,32 +623,45 @@ void checkIdentity(const Program& program) {
 }
 
 // Resized beyond the 1200 x 800 back buffer, the window shows the buffer in
-// its top-left corner and the class background (COLOR_WINDOW) beyond it.
+// its top-left corner and the class background (COLOR_WINDOW) beyond it. The
+// repaint after the resize lands when it lands: the screenshot is taken until
+// it shows both, and the checks report the last one.
 void checkResize(HWND window, const std::string& outdir) {
   RECT before{};
   GetWindowRect(window, &before);
   SetWindowPos(window, nullptr, 0, 0, 1300, 900, SWP_NOZORDER | SWP_NOACTIVATE);
-  Sleep(500);
-  const Shot shot = capture(clientOnScreen(window));
-  writeBmp(shot, outdir + "/resized.bmp");
   const uint32_t ref = GetSysColor(COLOR_WINDOW);
   const uint32_t background = ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
-  auto at = [&](LONG x, LONG y) { return shot.pixels[static_cast<size_t>(y * shot.width + x)]; };
-  bool beyond = shot.width > 1250 && shot.height > 820;
-  if (beyond) {
-    for (LONG y = 0; y < shot.height; y += 37) beyond = beyond && at(1250, y) == background;
-    for (LONG x = 0; x < shot.width; x += 41) beyond = beyond && at(x, 820) == background;
-  }
-  check(beyond, "beyond the 1200 x 800 buffer the client area shows COLOR_WINDOW");
-  // The machine (drawn from x = 100) reaches into the enlarged area.
+  Shot shot;
+  bool beyond = false;
   bool machineShown = false;
-  for (LONG x = 380; x < 1200 && shot.width >= 1200; x += 5) {
-    machineShown = machineShown || at(x, 300) != background;
-  }
+  waitFor([&] {
+    shot = capture(clientOnScreen(window));
+    auto at = [&](LONG x, LONG y) { return shot.pixels[static_cast<size_t>(y * shot.width + x)]; };
+    beyond = shot.width > 1250 && shot.height > 820;
+    if (beyond) {
+      for (LONG y = 0; y < shot.height; y += 37) beyond = beyond && at(1250, y) == background;
+      for (LONG x = 0; x < shot.width; x += 41) beyond = beyond && at(x, 820) == background;
+    }
+    // The machine (drawn from x = 100) reaches into the enlarged area.
+    machineShown = false;
+    for (LONG x = 380; x < 1200 && shot.width >= 1200; x += 5) {
+      machineShown = machineShown || at(x, 300) != background;
+    }
+    return beyond && machineShown;
+  });
+  writeBmp(shot, outdir + "/resized.bmp");
+  check(beyond, "beyond the 1200 x 800 buffer the client area shows COLOR_WINDOW");
   check(machineShown, "the enlarged window shows the back buffer beyond the old client area");
   SetWindowPos(window, nullptr, 0, 0, before.right - before.left, before.bottom - before.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  Sleep(300);
+  RECT restored{};
+  check(waitFor([&] {
+          GetWindowRect(window, &restored);
+          return restored.right - restored.left == before.right - before.left &&
+                 restored.bottom - restored.top == before.bottom - before.top;
+        }),
+        "the window takes its old size again");
 }
 
 // The running window's menu, as zelvora-test.exe dumps it on request.
@@ -608,7 +740,8 @@ void shellCommand(const std::string& exe, const std::string& workdir, const std:
           if (found) click(point);
         });
 
-    // Screenshots: the window, the file menu open, the About box.
+    // Screenshots for people: the window, the file menu open, the About box.
+    // No check looks at them; the pauses only let them look settled.
     focus(main);
     Sleep(450);
     RECT windowRect{};
@@ -643,10 +776,14 @@ void shellCommand(const std::string& exe, const std::string& workdir, const std:
 
     checkResize(main, outdir);
 
-    // A command other than 104 and 105 changes nothing.
-    PostMessageA(main, WM_COMMAND, 106, 0);
-    Sleep(100);
-    check(IsWindow(main) && findAboutBox(program) == nullptr, "command 106 does nothing");
+    // A command other than 104 and 105 goes to the default handling, whose
+    // result (0) comes back, and changes nothing. Sent, not posted: the
+    // answer says that it has been handled.
+    DWORD_PTR result = 1;
+    const LRESULT sent =
+        SendMessageTimeoutA(main, WM_COMMAND, 106, 0, SMTO_ABORTIFHUNG, kWait, &result);
+    check(sent != 0 && result == 0 && IsWindow(main) && findAboutBox(program) == nullptr,
+          "command 106 is answered with 0 and does nothing");
 
     PostMessageA(main, WM_COMMAND, kCmdExit, 0);
     const long code = waitExit(program);
@@ -668,20 +805,66 @@ void shellCommand(const std::string& exe, const std::string& workdir, const std:
 
 // ---------------------------------------------------------------- frame
 
-// zelvora-test.exe with a replay, frozen after N ticks: mouse input on the
-// way, then the state hash and credits against the Linux trace and the client
-// area as a screenshot for comparison with the Linux frame.
-void frameCommand(const std::string& exe, const std::string& workdir, const std::string& outdir,
-                  const std::string& replay, long ticks, const std::string& hashHex, long credits) {
+// What the Linux zelvora-replay traced for the last tick of a frozen run.
+struct Expected {
+  long ticks = 0;
+  std::string hash;
+  long credits = 0;
+};
+
+// zelvora-test.exe with the replay's keys, stopping after `ticks` ticks;
+// `fullClear` makes it clear the whole back buffer before every tick.
+bool startFrozen(Program& program, const std::string& exe, const std::string& workdir,
+                 const std::string& replay, long ticks, bool fullClear) {
   SetEnvironmentVariableA("ZELVORA_REPLAY", replay.c_str());
   SetEnvironmentVariableA("ZELVORA_FREEZE_AFTER", std::to_string(ticks).c_str());
-  Program program;
+  SetEnvironmentVariableA("ZELVORA_FULL_CLEAR", fullClear ? "1" : nullptr);
   const bool started = start(program, exe, workdir);
   SetEnvironmentVariableA("ZELVORA_REPLAY", nullptr);
   SetEnvironmentVariableA("ZELVORA_FREEZE_AFTER", nullptr);
-  if (started) {
+  SetEnvironmentVariableA("ZELVORA_FULL_CLEAR", nullptr);
+  if (started) check(prop(program.window, "ZelvoraReplayError") == 0, "the replay file is read");
+  return started;
+}
+
+// Waits until the run has stopped at the expected tick, then compares its
+// state with the Linux trace of that tick.
+void checkFrozenState(HWND main, const Expected& expected, const std::string& run) {
+  const std::string at = run + ", tick " + std::to_string(expected.ticks);
+  // Five times slower than the 200 ms timer still counts as ticking.
+  const bool frozen = waitFor([&] { return prop(main, "ZelvoraTicks") >= expected.ticks; },
+                              static_cast<DWORD>(expected.ticks) * 1000 + kWait);
+  settle(main);
+  check(frozen && prop(main, "ZelvoraTicks") == expected.ticks,
+        at + ": the test build stops there: " + std::to_string(prop(main, "ZelvoraTicks")));
+  const std::string hash = hex(propHash(main, "ZelvoraHash"));
+  check(hash == expected.hash,
+        at + ": the state hash equals the Linux one: " + hash + " vs " + expected.hash);
+  check(prop(main, "ZelvoraCredits") == expected.credits,
+        at + ": the credits equal the Linux ones: " + std::to_string(prop(main, "ZelvoraCredits")));
+}
+
+// Sends keys that the game ignores, then waits for their key-downs: every
+// input sent before them has then been handled.
+bool inputHandled(HWND main, intptr_t keyDownsBefore) {
+  focus(main);
+  chord({VK_UP});
+  return waitFor([&] { return prop(main, "ZelvoraKeyDowns") > keyDownsBefore; });
+}
+
+// zelvora-test.exe with a replay, frozen after tick 1, then moved on to and
+// frozen after tick 2, whose frame's HUD shows other credits: state against
+// the Linux traces, mouse input on the way, screenshots of both frames (for
+// comparison with the Linux frames) and, for tick 2, the frame against that
+// of a fresh run that cleared the whole buffer before every tick, which
+// leaves no ink of earlier credits in the HUD.
+void frameCommand(const std::string& exe, const std::string& workdir, const std::string& outdir,
+                  const std::string& replay, const Expected& first, const Expected& second) {
+  Shot secondShot;
+  bool haveSecond = false;
+  Program program;
+  if (startFrozen(program, exe, workdir, replay, first.ticks, false)) {
     HWND main = program.window;
-    check(prop(main, "ZelvoraReplayError") == 0, "the replay file is read");
     // Mouse moves and clicks all over the client area while the machine runs.
     const RECT client = clientOnScreen(main);
     for (int i = 0; i < 12; ++i) {
@@ -692,126 +875,267 @@ void frameCommand(const std::string& exe, const std::string& workdir, const std:
         mouseTo(p);
       }
     }
-    const bool frozen = waitFor([&] { return prop(main, "ZelvoraTicks") == ticks; },
-                                static_cast<DWORD>(ticks) * 200 + 8000);
-    check(frozen, "the test build stops after " + std::to_string(ticks) + " ticks");
-    check(prop(main, "ZelvoraKeyDowns") == 0, "mouse input made no key-down");
-    char hash[32] = {};
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(
-                      reinterpret_cast<uintptr_t>(GetPropA(main, "ZelvoraHash"))));
-    check(hashHex == hash, "the state hash after the replay equals the Linux one: " +
-                               std::string(hash) + " vs " + hashHex);
-    check(prop(main, "ZelvoraCredits") == credits,
-          "the credits equal the Linux ones: " + std::to_string(prop(main, "ZelvoraCredits")));
-    // Let the last paint land, then take the client area.
-    InvalidateRect(main, nullptr, FALSE);
-    Sleep(400);
-    const Shot before = capture(clientOnScreen(main));
-    writeBmp(before, outdir + "/client-frozen.bmp");
-    // Mouse input on the frozen machine changes no pixel.
+    const bool mouseHandled = inputHandled(main, 0);
+    const intptr_t mouseKeyDowns = prop(main, "ZelvoraKeyDowns");
+    check(mouseHandled && mouseKeyDowns == 1,
+          "mouse input made no key-down (with the Up key after it: " +
+              std::to_string(mouseKeyDowns) + ")");
+    checkFrozenState(main, first, "run 1");
+    Shot firstShot;
+    Paint firstPaint;
+    const bool shown = captureTick(main, firstShot, firstPaint, first.ticks);
+    check(shown, "a screenshot shows the frame of tick " + std::to_string(first.ticks));
+    writeBmp(firstShot, outdir + "/client-frozen.bmp");
+
+    // Mouse input on the frozen machine changes neither it nor its picture.
     for (int i = 0; i < 6; ++i) click({client.left + 40 + 50 * i, client.top + 200});
     mouseTo({client.right + 30, client.bottom + 30});
-    Sleep(300);
-    const Shot after = capture(clientOnScreen(main));
-    check(before == after, "mouse moves and clicks change no pixel of the frozen machine");
+    const bool handled = inputHandled(main, 1);
+    InvalidateRect(main, nullptr, FALSE);
+    Shot again;
+    Paint againPaint;
+    const bool repainted = captureFrame(main, again, againPaint,
+                                        [&](const Paint& p) { return p.count > firstPaint.count; });
+    check(handled && repainted && shown && again == firstShot &&
+              hex(propHash(main, "ZelvoraHash")) == first.hash,
+          "mouse moves and clicks change neither the frozen machine nor a pixel of its window");
+
+    // On to the second tick.
+    DWORD_PTR done = 0;
+    SendMessageTimeoutA(main, kFreezeAfter, static_cast<WPARAM>(second.ticks), 0, SMTO_ABORTIFHUNG,
+                        kWait, &done);
+    checkFrozenState(main, second, "run 1");
+    Paint secondPaint;
+    haveSecond = captureTick(main, secondShot, secondPaint, second.ticks);
+    check(haveSecond, "a screenshot shows the frame of tick " + std::to_string(second.ticks));
+    writeBmp(secondShot, outdir + "/client-second.bmp");
+    check(secondPaint.credits != firstPaint.credits,
+          "the HUDs of the two frames show different credits: " +
+              std::to_string(firstPaint.credits) + ", then " + std::to_string(secondPaint.credits));
+    LONG differing = 0;
+    const bool hudChanged = !sameHud(firstShot, secondShot, differing);
+    check(hudChanged,
+          "the HUD boxes of the two frames differ: " + std::to_string(differing) + " pixels");
     PostMessageA(main, WM_COMMAND, kCmdExit, 0);
     check(waitExit(program) == 0, "the test build exits with 0");
   }
   kill(program);
+
+  Program fresh;
+  if (startFrozen(fresh, exe, workdir, replay, second.ticks, true)) {
+    HWND main = fresh.window;
+    checkFrozenState(main, second, "a fresh run cleared in full before every tick");
+    Shot freshShot;
+    Paint freshPaint;
+    const bool shown = captureTick(main, freshShot, freshPaint, second.ticks);
+    check(shown,
+          "a screenshot shows the fresh run's frame of tick " + std::to_string(second.ticks));
+    writeBmp(freshShot, outdir + "/client-second-fresh.bmp");
+    if (shown && haveSecond) {
+      LONG differing = 0;
+      const bool hudSame = sameHud(secondShot, freshShot, differing);
+      check(hudSame, "the HUD box of tick " + std::to_string(second.ticks) +
+                         " holds no ink of earlier credits: it equals that of the fresh run (" +
+                         std::to_string(differing) + " pixels differ)");
+      check(secondShot == freshShot, "the whole frame of tick " + std::to_string(second.ticks) +
+                                         " equals that of the fresh run");
+    }
+    PostMessageA(main, WM_COMMAND, kCmdExit, 0);
+    check(waitExit(fresh) == 0, "the fresh run exits with 0");
+  }
+  kill(fresh);
 }
 
 // ---------------------------------------------------------------- play
 
 long gdiObjects(HWND main) {
   DWORD_PTR count = 0;
-  SendMessageTimeoutA(main, kCountGdiObjects, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+  SendMessageTimeoutA(main, kCountGdiObjects, 0, 0, SMTO_ABORTIFHUNG, kWait, &count);
   return static_cast<long>(count);
 }
 
+void freezeAfter(HWND main, long ticks) {
+  DWORD_PTR done = 0;
+  SendMessageTimeoutA(main, kFreezeAfter, static_cast<WPARAM>(static_cast<intptr_t>(ticks)), 0,
+                      SMTO_ABORTIFHUNG, kWait, &done);
+}
+
+// Keys on a machine stopped after a few ticks (nothing but the keys changes
+// the credits then), the frame of the next tick with the new credits, then
+// the running machine behind the About box, and GDI objects over many
+// openings of the box.
 void playCommand(const std::string& exe, const std::string& workdir, const std::string& outdir) {
+  constexpr long kStop = 5;
   Program program;
   const std::string menuDump = outdir + "\\menu-dump.txt";
   SetEnvironmentVariableA("ZELVORA_MENU_DUMP", menuDump.c_str());
+  SetEnvironmentVariableA("ZELVORA_FREEZE_AFTER", std::to_string(kStop).c_str());
   const bool started = start(program, exe, workdir);
   SetEnvironmentVariableA("ZELVORA_MENU_DUMP", nullptr);
+  SetEnvironmentVariableA("ZELVORA_FREEZE_AFTER", nullptr);
   if (!started) {
     kill(program);
     return;
   }
   HWND main = program.window;
   checkRunningMenu(main, menuDump);
+  check(prop(main, "ZelvoraStartCredits") == 10,
+        "the game starts with 10 credits: " + std::to_string(prop(main, "ZelvoraStartCredits")));
+  check(waitFor([&] { return prop(main, "ZelvoraTicks") >= kStop; },
+                static_cast<DWORD>(kStop) * 1000 + kWait),
+        "the machine ticks (and the test build stops after " + std::to_string(kStop) + ")");
+  Shot before;
+  Paint beforePaint;
+  check(captureTick(main, before, beforePaint, kStop),
+        "a screenshot shows the frame of tick " + std::to_string(kStop));
   focus(main);
-  check(waitFor([&] { return prop(main, "ZelvoraTicks") >= 2; }), "the machine ticks");
-  const long credits0 = static_cast<long>(prop(main, "ZelvoraCredits"));
-  check(credits0 == 10, "the game starts with 10 credits: " + std::to_string(credits0));
-  const RECT client = clientOnScreen(main);
-  const RECT hud{client.left, client.top, client.left + 100, client.top + 150};
-  const Shot hudBefore = capture(hud);
+  const intptr_t credits0 = prop(main, "ZelvoraCredits");
+
+  // Single presses: every key-down reaches the game; Up drops no coin.
   chord({VK_RIGHT});
   chord({VK_LEFT});
   chord({VK_RIGHT});
   chord({VK_UP});
-  check(waitFor([&] { return prop(main, "ZelvoraKeyDowns") == 4; }, 3000),
+  const bool pressed = waitFor([&] { return prop(main, "ZelvoraKeyDowns") >= 4; });
+  settle(main);
+  check(pressed && prop(main, "ZelvoraKeyDowns") == 4,
         "four key-downs reach the game: " + std::to_string(prop(main, "ZelvoraKeyDowns")));
-  check(prop(main, "ZelvoraCredits") == credits0 - 3,
-        "three arrow keys take three credits: " + std::to_string(prop(main, "ZelvoraCredits")));
-  const LONG_PTR ticksAtKeys = prop(main, "ZelvoraTicks");
-  waitFor([&] { return prop(main, "ZelvoraTicks") >= ticksAtKeys + 2; });
-  Sleep(100);
-  const Shot hudAfter = capture(hud);
-  check(!(hudBefore == hudAfter), "the credits shown change after the drops");
-  writeBmp(hudAfter, outdir + "/hud-after-drops.bmp");
+  check(prop(main, "ZelvoraCreditsTaken") == 3 && prop(main, "ZelvoraCredits") == credits0 - 3,
+        "three arrow keys take three credits: " + std::to_string(credits0) + " -> " +
+            std::to_string(prop(main, "ZelvoraCredits")));
+
+  // A held arrow key: the keyboard's auto-repeat sends key-down after
+  // key-down with one key-up at the end, and each key-down drops a coin.
+  const struct {
+    WORD key;
+    const char* name;
+    int repeats;
+  } held[] = {{VK_RIGHT, "Right", 5}, {VK_LEFT, "Left", 3}};
+  intptr_t keyDowns = 4;
+  intptr_t taken = 3;
+  for (const auto& h : held) {
+    check(prop(main, "ZelvoraCredits") >= h.repeats, "credits left for the held key");
+    for (int i = 0; i < h.repeats; ++i) key(h.key, true);
+    key(h.key, false);
+    keyDowns += h.repeats;
+    taken += h.repeats;
+    const bool all = waitFor([&] { return prop(main, "ZelvoraKeyDowns") >= keyDowns; });
+    settle(main);
+    check(all && prop(main, "ZelvoraKeyDowns") == keyDowns,
+          std::string("holding ") + h.name + " for " + std::to_string(h.repeats) +
+              " key-downs makes as many key-downs in the game: " +
+              std::to_string(prop(main, "ZelvoraKeyDowns") - (keyDowns - h.repeats)));
+    check(prop(main, "ZelvoraCreditsTaken") == taken &&
+              prop(main, "ZelvoraCredits") == credits0 - taken,
+          std::string("each of them takes a credit: ") + std::to_string(credits0) + " -> " +
+              std::to_string(prop(main, "ZelvoraCredits")));
+  }
+
+  // The next tick's frame shows the credits left in its HUD.
+  freezeAfter(main, kStop + 1);
+  Shot after;
+  Paint afterPaint;
+  const bool shown = captureTick(main, after, afterPaint, kStop + 1);
+  check(shown && afterPaint.credits == credits0 - taken,
+        "the frame of tick " + std::to_string(kStop + 1) +
+            " shows the credits left: " + std::to_string(afterPaint.credits));
+  LONG differing = 0;
+  const bool hudChanged = shown && !sameHud(before, after, differing);
+  check(hudChanged, "the credits shown change after the drops: " + std::to_string(differing) +
+                        " pixels of the HUD box");
+  writeBmp(crop(after, kHudRight), outdir + "/hud-after-drops.bmp");
+  freezeAfter(main, -1);
 
   // The About box: the machine runs on behind it; arrow keys go to the box.
+  focus(main);
   chord({VK_MENU, VK_SHIFT, VK_OEM_2});
   HWND box = waitAboutBox(program, main, "Alt+? in the running game");
   if (box != nullptr) {
     check(IsWindowEnabled(main) == 0, "the main window is disabled while the box is open");
-    const LONG_PTR ticksOpen = prop(main, "ZelvoraTicks");
-    const LONG_PTR keysOpen = prop(main, "ZelvoraKeyDowns");
-    const LONG_PTR creditsOpen = prop(main, "ZelvoraCredits");
-    const Shot first = capture(clientOnScreen(main));
+    // Beside the main window, so that its client area shows the game alone.
+    RECT mainRect{};
+    GetWindowRect(main, &mainRect);
+    SetWindowPos(box, nullptr, mainRect.right + 20, mainRect.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    waitFor([&] {
+      RECT r{};
+      GetWindowRect(box, &r);
+      return r.left == mainRect.right + 20;
+    });
+    const intptr_t ticksOpen = prop(main, "ZelvoraTicks");
+    const intptr_t timersOpen = prop(main, "ZelvoraBoxTimers");
+    const intptr_t paintsOpen = prop(main, "ZelvoraBoxPaints");
+    Shot first;
+    Paint firstPaint;
+    Shot later;
+    Paint laterPaint;
+    const bool firstShown =
+        captureFrame(main, first, firstPaint, [&](const Paint& p) { return p.tick > ticksOpen; });
+    const bool laterShown =
+        firstShown && captureFrame(main, later, laterPaint, [&](const Paint& p) {
+          return p.tick > firstPaint.tick && p.hash != firstPaint.hash;
+        });
+    check(firstShown && laterShown && !(first == later),
+          "behind the About box the machine runs on and its window shows it: the frames of ticks " +
+              std::to_string(firstPaint.tick) + " and " + std::to_string(laterPaint.tick) +
+              " differ");
+    const bool boxRuns = waitFor([&] {
+      return prop(main, "ZelvoraBoxTimers") >= timersOpen + 4 &&
+             prop(main, "ZelvoraBoxPaints") >= paintsOpen + 2;
+    });
+    check(boxRuns, "the box's own timer reaches it and repaints it: " +
+                       std::to_string(prop(main, "ZelvoraBoxTimers") - timersOpen) +
+                       " timer messages, " +
+                       std::to_string(prop(main, "ZelvoraBoxPaints") - paintsOpen) + " paints");
+    check(prop(main, "ZelvoraStrayTicks") == 0,
+          "every tick came from a timer message of the main window, none from the box's: " +
+              std::to_string(prop(main, "ZelvoraStrayTicks")) + " others");
+    check(prop(main, "ZelvoraStrayBoxTimers") == 0,
+          "no timer message reached the box from the main window's handling of its own: " +
+              std::to_string(prop(main, "ZelvoraStrayBoxTimers")));
+    // Arrow keys, then Esc: once the box has gone, every key before Esc has
+    // been handled. Had an arrow key closed the box, the keys after it would
+    // have reached the game.
+    const intptr_t keysOpen = prop(main, "ZelvoraKeyDowns");
+    const intptr_t takenOpen = prop(main, "ZelvoraCreditsTaken");
     focus(box);
     for (int i = 0; i < 3; ++i) {
       chord({VK_LEFT});
       chord({VK_RIGHT});
     }
-    check(waitFor([&] { return prop(main, "ZelvoraTicks") >= ticksOpen + 5; }),
-          "the machine keeps ticking behind the About box");
-    const Shot later = capture(clientOnScreen(main));
-    check(!(first == later), "the main window's picture keeps changing behind the About box");
-    check(findAboutBox(program) == box, "arrow keys leave the About box open");
-    check(prop(main, "ZelvoraKeyDowns") == keysOpen && prop(main, "ZelvoraCredits") == creditsOpen,
-          "arrow keys do not reach the game while the box is open");
-    // The box's 50 ms timer is not the game's: were its messages ticks, a
-    // second would hold about 20 of them, not about 5.
-    const LONG_PTR t0 = prop(main, "ZelvoraTicks");
-    Sleep(1000);
-    const LONG_PTR perSecond = prop(main, "ZelvoraTicks") - t0;
-    check(perSecond <= 8, "the box's timer does not drive the game: " + std::to_string(perSecond) +
-                              " ticks in 1 s");
-    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    check(waitAboutGone(program), "IDCANCEL ends the box");
+    chord({VK_ESCAPE});
+    check(waitAboutGone(program), "Esc ends the box after the arrow keys");
+    settle(main);
+    check(
+        prop(main, "ZelvoraKeyDowns") == keysOpen && prop(main, "ZelvoraCreditsTaken") == takenOpen,
+        "arrow keys go to the About box, which stays open, and none reaches the game");
+    check(IsWindowEnabled(main) != 0, "the main window is enabled again after the box");
   }
 
   // Opening and closing the box many times holds one memory DC and back
-  // buffer for it: the process's GDI object count stays flat.
-  auto cycle = [&] {
+  // buffer for it: the process's GDI object count stays flat. Each opening
+  // runs until the box has had timer messages and a paint.
+  auto cycle = [&](WPARAM closeWith) {
+    const intptr_t timers = prop(main, "ZelvoraBoxTimers");
+    const intptr_t paints = prop(main, "ZelvoraBoxPaints");
     PostMessageA(main, WM_COMMAND, kCmdAbout, 0);
     HWND b = nullptr;
-    waitFor([&] { return (b = findAboutBox(program)) != nullptr; }, 5000);
+    waitFor([&] { return (b = findAboutBox(program)) != nullptr; });
     if (b == nullptr) return false;
-    Sleep(120);  // a few of the box's timer messages and paints
-    PostMessageA(b, WM_COMMAND, IDOK, 0);
-    return waitAboutGone(program);
+    const bool ran = waitFor([&] {
+      return prop(main, "ZelvoraBoxTimers") >= timers + 2 &&
+             prop(main, "ZelvoraBoxPaints") >= paints + 1;
+    });
+    PostMessageA(b, WM_COMMAND, closeWith, 0);
+    return waitAboutGone(program) && ran;
   };
-  cycle();
+  cycle(IDOK);
   const long objects0 = gdiObjects(main);
   bool allCycles = true;
-  for (int i = 0; i < 25; ++i) allCycles = cycle() && allCycles;
+  for (int i = 0; i < 25; ++i) allCycles = cycle(i % 2 == 0 ? IDOK : IDCANCEL) && allCycles;
   const long objects1 = gdiObjects(main);
-  check(allCycles, "the About box opened and closed 25 times");
+  check(allCycles,
+        "the About box opened, ran its timer, repainted and closed 25 times (IDOK, IDCANCEL)");
   check(objects0 > 0 && objects1 <= objects0 + 2,
         "GDI objects stay flat over 25 About box cycles: " + std::to_string(objects0) + " -> " +
             std::to_string(objects1));
@@ -825,24 +1149,30 @@ void playCommand(const std::string& exe, const std::string& workdir, const std::
 // ---------------------------------------------------------------- unpacked zip
 
 // The program started from an unpacked zip draws the machine from the
-// bitmap files beside it and ends with exit code 0.
+// bitmap files beside it and ends with exit code 0. The shipped program
+// publishes nothing: the screenshot is taken until it shows the machine.
 void unpackedCommand(const std::string& exe, const std::string& workdir,
                      const std::string& outdir) {
   Program program;
   if (start(program, exe, workdir)) {
     HWND main = program.window;
-    Sleep(1200);
-    const Shot shot = capture(clientOnScreen(main));
-    writeBmp(shot, outdir + "/unpacked.bmp");
-    // The cabinet's backdrop covers x 100..315, y 150..400 of the buffer.
+    Shot shot;
     long drawn = 0;
     long total = 0;
-    for (LONG y = 150; y < 390 && y < shot.height; ++y) {
-      for (LONG x = 110; x < 310 && x < shot.width; ++x) {
-        ++total;
-        if (shot.pixels[static_cast<size_t>(y * shot.width + x)] != 0) ++drawn;
+    waitFor([&] {
+      shot = capture(clientOnScreen(main));
+      // The cabinet's backdrop covers x 100..315, y 150..400 of the buffer.
+      drawn = 0;
+      total = 0;
+      for (LONG y = 150; y < 390 && y < shot.height; ++y) {
+        for (LONG x = 110; x < 310 && x < shot.width; ++x) {
+          ++total;
+          if (shot.pixels[static_cast<size_t>(y * shot.width + x)] != 0) ++drawn;
+        }
       }
-    }
+      return total > 0 && drawn * 2 > total;
+    });
+    writeBmp(shot, outdir + "/unpacked.bmp");
     check(total > 0 && drawn * 2 > total,
           "the machine's bitmaps are drawn: " + std::to_string(drawn) + " of " +
               std::to_string(total) + " pixels");
@@ -856,8 +1186,8 @@ int usage() {
   std::fputs(
       "usage: driver resources <zelvora.exe>\n"
       "       driver shell <zelvora.exe> <workdir> <outdir>\n"
-      "       driver frame <zelvora-test.exe> <workdir> <outdir> <replay> <ticks> <hash> "
-      "<credits>\n"
+      "       driver frame <zelvora-test.exe> <workdir> <outdir> <replay>\n"
+      "                    <ticks1> <hash1> <credits1> <ticks2> <hash2> <credits2>\n"
       "       driver play <zelvora-test.exe> <workdir> <outdir>\n"
       "       driver unpacked <zelvora.exe> <workdir> <outdir>\n",
       stderr);
@@ -874,9 +1204,12 @@ int main(int argc, char** argv) {
     resourcesCommand(argv[2]);
   } else if (command == "shell" && argc == 5) {
     shellCommand(argv[2], argv[3], argv[4]);
-  } else if (command == "frame" && argc == 9) {
-    frameCommand(argv[2], argv[3], argv[4], argv[5], std::strtol(argv[6], nullptr, 10), argv[7],
-                 std::strtol(argv[8], nullptr, 10));
+  } else if (command == "frame" && argc == 12) {
+    const Expected first{std::strtol(argv[6], nullptr, 10), argv[7],
+                         std::strtol(argv[8], nullptr, 10)};
+    const Expected second{std::strtol(argv[9], nullptr, 10), argv[10],
+                          std::strtol(argv[11], nullptr, 10)};
+    frameCommand(argv[2], argv[3], argv[4], argv[5], first, second);
   } else if (command == "play" && argc == 5) {
     playCommand(argv[2], argv[3], argv[4]);
   } else if (command == "unpacked" && argc == 5) {

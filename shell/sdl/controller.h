@@ -1,0 +1,2 @@
+// Game controllers: shoulder buttons and the d-pad drop coins as the arrows do.
+#pragma once

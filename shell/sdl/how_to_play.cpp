@@ -1,0 +1,1 @@
+#include "shell/sdl/how_to_play.h"

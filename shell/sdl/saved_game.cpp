@@ -1,0 +1,1 @@
+#include "shell/sdl/saved_game.h"

@@ -1,0 +1,1 @@
+#include "shell/sdl/window_fit.h"

@@ -1,0 +1,395 @@
+// The Zelvora page: loads the wasm module and its data file, runs the
+// machine's 200 ms clock, takes keys and the drop buttons, shows the About
+// box, plays cues through WebAudio and keeps the medals in local storage.
+// With ?replay=FILE&ticks=N it is the check mode: it plays the replay file
+// as fast as it can and shows the last trace line and frame hash.
+"use strict";
+
+(function () {
+  const kTickPeriodMs = 200;
+  const kOnTimeMs = 10;        // a tick this late still keeps the rhythm
+  const kAboutPeriodMs = 50;   // the About box's timer
+  const kVkLeft = 0x25;
+  const kVkRight = 0x27;
+  const kCreditsKey = "zelvora.credits";
+  const kMaxCheckTicks = 1000000;  // a few minutes: the check mode never runs on for hours
+
+  const params = new URLSearchParams(window.location.search);
+  const screen = document.getElementById("screen");
+  const status = document.getElementById("status");
+  const creditsOut = document.getElementById("credits");
+  const ticksOut = document.getElementById("ticks");
+  const context2d = screen.getContext("2d");
+
+  // What tests and curious players can look at.
+  const page = { state: "loading", error: "", scale: 1, deviceScale: 1, ticks: 0, credits: 0,
+                 about: false, audio: "not started", cuesDecoded: 0, cuesPlayed: 0, cuesCut: 0, lastCue: "" };
+  window.zelvoraPage = page;
+
+  let api = null;
+  let image = null;
+
+  function fail(message) {
+    page.state = "error";
+    page.error = message;
+    status.textContent = "Zelvora cannot start: " + message;
+    status.hidden = false;
+    document.body.dataset.state = "error";
+  }
+
+  // ---- loading: the data file is checked before the module sees it ----
+  async function fetchData() {
+    let note;
+    try {
+      const response = await fetch("zelvora-data.json", { cache: "no-cache" });
+      if (!response.ok) throw new Error("HTTP " + response.status);
+      note = await response.json();
+    } catch (e) {
+      throw new Error("the data note zelvora-data.json could not be read (" + e.message + ").");
+    }
+    let response;
+    try {
+      response = await fetch("zelvora.data");
+    } catch (e) {
+      throw new Error("the data file zelvora.data could not be loaded (" + e.message + ").");
+    }
+    if (!response.ok) {
+      throw new Error("the data file zelvora.data could not be loaded (HTTP " + response.status + ").");
+    }
+    const data = await response.arrayBuffer();
+    if (data.byteLength !== note.size) {
+      throw new Error("the data file zelvora.data is damaged: it has " + data.byteLength +
+                      " bytes instead of " + note.size + ".");
+    }
+    if (window.crypto && window.crypto.subtle) {
+      const digest = new Uint8Array(await window.crypto.subtle.digest("SHA-256", data));
+      const hex = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+      if (hex !== String(note.sha256).toLowerCase()) {
+        throw new Error("the data file zelvora.data is damaged: its contents do not match.");
+      }
+    }
+    return data;
+  }
+
+  function startModule(data) {
+    return new Promise((resolve, reject) => {
+      window.Module = {
+        canvas: screen,
+        getPreloadedPackage: () => data,
+        onRuntimeInitialized: resolve,
+        onAbort: (what) => reject(new Error("the module stopped: " + what)),
+        print: (text) => console.log(text),
+        printErr: (text) => console.warn(text),
+        zelvoraPlayCue: playCue,
+      };
+      const script = document.createElement("script");
+      script.src = "zelvora.js";
+      script.onerror = () => reject(new Error("the module zelvora.js could not be loaded."));
+      document.body.appendChild(script);
+    });
+  }
+
+  function bindApi() {
+    const M = window.Module;
+    const f = (name, ret, args) => M.cwrap(name, ret, args);
+    return {
+      start: f("zelvoraStart", null, ["number"]),
+      key: f("zelvoraKey", null, ["number"]),
+      tick: f("zelvoraTick", null, []),
+      ticksDone: f("zelvoraTicksDone", "number", []),
+      credits: f("zelvoraCredits", "number", []),
+      traceLine: f("zelvoraTraceLine", "string", []),
+      frameHash: f("zelvoraFrameHash", "string", []),
+      screenPixels: f("zelvoraScreen", "number", []),
+      screenWidth: f("zelvoraScreenWidth", "number", []),
+      screenHeight: f("zelvoraScreenHeight", "number", []),
+      openAbout: f("zelvoraOpenAbout", null, ["number"]),
+      closeAbout: f("zelvoraCloseAbout", null, []),
+      aboutOpen: f("zelvoraAboutOpen", "number", []),
+      aboutTimer: f("zelvoraAboutTimer", "number", ["number"]),
+      aboutPart: f("zelvoraAboutPart", "number", ["number", "number"]),
+      check: f("zelvoraCheck", "string", ["string", "number"]),
+    };
+  }
+
+  // ---- the screen, scaled by whole factors to fit the window ----
+  function present() {
+    const width = api.screenWidth();
+    const height = api.screenHeight();
+    if (image === null) image = context2d.createImageData(width, height);
+    const at = api.screenPixels();
+    image.data.set(window.Module.HEAPU8.subarray(at, at + width * height * 4));
+    context2d.putImageData(image, 0, 0);
+    page.ticks = api.ticksDone();
+    page.credits = api.credits();
+    ticksOut.value = String(page.ticks);
+    creditsOut.value = String(page.credits);
+  }
+
+  // Whole factors of device pixels, so every machine pixel is a crisp block
+  // of screen pixels; on a phone that can mean fewer CSS pixels than 384.
+  function fitToWindow() {
+    const controls = document.getElementById("controls").offsetHeight;
+    const readout = document.getElementById("readout").offsetHeight;
+    const ratio = window.devicePixelRatio || 1;
+    const roomX = (window.innerWidth - 16) * ratio;
+    const roomY = (window.innerHeight - controls - readout - 32) * ratio;
+    const factor = Math.max(1, Math.floor(Math.min(roomX / screen.width, roomY / screen.height)));
+    page.deviceScale = factor;
+    page.scale = factor / ratio;  // CSS pixels per machine pixel
+    screen.style.width = (screen.width * factor) / ratio + "px";
+    screen.style.height = (screen.height * factor) / ratio + "px";
+  }
+
+  // ---- sound: WebAudio, started by the first key or touch ----
+  let audio = null;
+  const decoded = new Map();  // cue name -> Promise of an AudioBuffer (or null)
+  let playing = null;
+  let cueSerial = 0;
+
+  function startAudio() {
+    if (audio !== null) return;
+    try {
+      const AudioContextType = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextType) throw new Error("no WebAudio");
+      audio = new AudioContextType();
+      page.audio = audio.state;
+      audio.onstatechange = () => { page.audio = audio.state; };
+      audio.resume().catch(() => { page.audio = "blocked"; });
+    } catch (e) {
+      audio = false;  // sound stays off; the game goes on
+      page.audio = "unavailable";
+      return;
+    }
+    for (const name of window.Module.FS.readdir("/")) {
+      if (name.endsWith(".wav")) decodeCue(name);
+    }
+  }
+
+  function decodeCue(name) {
+    if (!decoded.has(name)) {
+      let bytes;
+      try {
+        bytes = window.Module.FS.readFile("/" + name);
+      } catch (e) {
+        decoded.set(name, Promise.resolve(null));
+        return decoded.get(name);
+      }
+      const copy = bytes.slice().buffer;
+      decoded.set(name, new Promise((resolve) => {
+        audio.decodeAudioData(copy, (buffer) => { page.cuesDecoded++; resolve(buffer); },
+                              () => resolve(null));
+      }));
+    }
+    return decoded.get(name);
+  }
+
+  // A new cue cuts the one playing, even one still being decoded.
+  function playCue(name) {
+    if (!audio) return;
+    const serial = ++cueSerial;
+    if (playing !== null) {
+      try { playing.stop(); } catch (e) { /* already ended */ }
+      playing = null;
+      page.cuesCut++;
+    }
+    decodeCue(name).then((buffer) => {
+      if (buffer === null || serial !== cueSerial) return;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+      source.onended = () => { if (playing === source) playing = null; };
+      playing = source;
+      page.cuesPlayed++;
+      page.lastCue = name;
+    });
+  }
+
+  // ---- medals kept in local storage (storage may be blocked: then not kept) ----
+  function keptCredits() {
+    try {
+      const text = window.localStorage.getItem(kCreditsKey);
+      if (text !== null && /^-?\d{1,10}$/.test(text)) {
+        const value = Number(text);
+        if (value >= 0 && value <= 2147483647) return value;
+      }
+    } catch (e) { /* no storage */ }
+    return -1;
+  }
+
+  let savedCredits = null;
+  function keepCredits() {
+    const credits = api.credits();
+    if (credits === savedCredits) return;
+    savedCredits = credits;
+    try { window.localStorage.setItem(kCreditsKey, String(credits)); } catch (e) { /* not kept */ }
+  }
+
+  // ---- the clock: one tick every 200 ms; a late tick delays the next ----
+  let nextDue = 0;
+  function scheduleTick() {
+    window.setTimeout(onTimer, Math.max(0, nextDue - performance.now()));
+  }
+  function onTimer() {
+    const now = performance.now();
+    if (now + 1 < nextDue) {  // woken early: wait for the due time
+      scheduleTick();
+      return;
+    }
+    nextDue = (now <= nextDue + kOnTimeMs ? nextDue : now) + kTickPeriodMs;
+    api.tick();
+    keepCredits();
+    present();
+    scheduleTick();
+  }
+
+  // ---- the About box ----
+  let aboutTimer = 0;
+  let pressedPart = 0;
+  function showAbout() {
+    if (api.aboutOpen()) return;
+    api.openAbout(performance.now());
+    page.about = true;
+    aboutTimer = window.setInterval(() => {
+      if (api.aboutTimer(performance.now())) present();
+    }, kAboutPeriodMs);
+    present();
+  }
+  function hideAbout() {
+    if (!api.aboutOpen()) return;
+    api.closeAbout();
+    page.about = false;
+    window.clearInterval(aboutTimer);
+    present();
+  }
+  function screenPoint(event) {
+    const box = screen.getBoundingClientRect();
+    return [Math.floor((event.clientX - box.left) / page.scale),
+            Math.floor((event.clientY - box.top) / page.scale)];
+  }
+
+  // ---- keys and buttons ----
+  function dropKey(vk) {
+    startAudio();
+    if (api.aboutOpen()) return;  // the open box takes every key
+    api.key(vk);
+    keepCredits();
+    creditsOut.value = String(api.credits());
+    page.credits = api.credits();
+  }
+
+  function onKeyDown(event) {
+    startAudio();
+    const opensAbout = event.key === "F1" ||
+        (event.altKey && (event.key === "?" || event.key === "/" || event.code === "Slash"));
+    if (api.aboutOpen()) {
+      if (event.key === "Enter" || event.key === " " || event.key === "Escape") hideAbout();
+      event.preventDefault();
+      return;
+    }
+    if (opensAbout) {
+      if (!event.repeat) showAbout();
+      event.preventDefault();
+    } else if (event.key === "ArrowLeft" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      dropKey(kVkLeft);
+      event.preventDefault();
+    } else if (event.key === "ArrowRight" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      dropKey(kVkRight);
+      event.preventDefault();
+    }
+  }
+
+  function bindButton(id, action) {
+    const button = document.getElementById(id);
+    // pointerdown answers mouse, pen and touch alike, at once.
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault();
+      action();
+    });
+    // Keyboard activation of a focused button (Enter or Space) comes as a click.
+    button.addEventListener("click", (event) => {
+      if (event.detail === 0) action();
+    });
+  }
+
+  function live() {
+    document.body.dataset.state = "running";
+    page.state = "running";
+    api.start(keptCredits());
+    page.startCredits = api.credits();
+    fitToWindow();
+    present();
+    window.addEventListener("resize", fitToWindow);
+    // A zoom or a move to another screen changes the device pixel ratio.
+    const watchRatio = () => {
+      window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener("change", () => { fitToWindow(); watchRatio(); }, { once: true });
+    };
+    watchRatio();
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener("touchstart", startAudio, { passive: true });
+    window.addEventListener("pointerdown", startAudio);
+    bindButton("drop-left", () => dropKey(kVkLeft));
+    bindButton("drop-right", () => dropKey(kVkRight));
+    bindButton("about-button", () => { startAudio(); showAbout(); });
+    screen.addEventListener("pointerdown", (event) => {
+      if (!api.aboutOpen()) return;
+      const [x, y] = screenPoint(event);
+      pressedPart = api.aboutPart(x, y);
+    });
+    screen.addEventListener("pointerup", (event) => {
+      if (!api.aboutOpen()) return;
+      const [x, y] = screenPoint(event);
+      const part = api.aboutPart(x, y);
+      if (part !== 0 && part === pressedPart) hideAbout();
+      pressedPart = 0;
+    });
+    nextDue = performance.now() + kTickPeriodMs;
+    scheduleTick();
+  }
+
+  // ---- the check mode ----
+  async function check(file) {
+    document.getElementById("check").hidden = false;
+    const url = new URL(file, window.location.href);
+    if (url.origin !== window.location.origin) throw new Error("the replay must come from this site.");
+    const response = await fetch(url);
+    if (!response.ok) throw new Error("the replay " + file + " could not be loaded (HTTP " + response.status + ").");
+    window.Module.FS.writeFile("/check.replay", new Uint8Array(await response.arrayBuffer()));
+    const ticksText = params.get("ticks");
+    let ticks = -1;
+    if (ticksText !== null) {
+      if (!/^\d{1,9}$/.test(ticksText)) throw new Error("ticks must be a whole number, not '" + ticksText + "'.");
+      ticks = Number(ticksText);
+      if (ticks > kMaxCheckTicks) throw new Error("ticks must be at most " + kMaxCheckTicks + ".");
+    }
+    const started = performance.now();
+    const error = api.check("/check.replay", ticks);
+    page.checkMs = performance.now() - started;
+    if (error !== "") throw new Error(error.replace("/check.replay", file));
+    document.getElementById("trace").value = api.traceLine();
+    document.getElementById("frame-hash").value = api.frameHash();
+    fitToWindow();
+    present();
+    page.state = "checked";
+    document.body.dataset.state = "checked";
+  }
+
+  async function main() {
+    try {
+      const data = await fetchData();
+      await startModule(data);
+      api = bindApi();
+      const replay = params.get("replay");
+      if (replay !== null) {
+        await check(replay);
+      } else {
+        live();
+      }
+    } catch (e) {
+      fail(e.message);
+    }
+  }
+  main();
+})();

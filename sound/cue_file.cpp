@@ -1,0 +1,104 @@
+#include "sound/cue_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+CueFileIdentity identityOf(const struct stat& info) {
+  CueFileIdentity identity;
+  identity.device = static_cast<uint64_t>(info.st_dev);
+  identity.inode = static_cast<uint64_t>(info.st_ino);
+  identity.size = static_cast<int64_t>(info.st_size);
+  identity.mtimeNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                     static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return identity;
+}
+
+CueFileStatus classify(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return CueFileStatus::NotRegular;
+  if (info.st_size > kMaxCueFileBytes) return CueFileStatus::TooLarge;
+  return CueFileStatus::Ok;
+}
+
+uint32_t readLe(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+void writeLe32(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+CueFileStatus statCueFile(const char* path, CueFileIdentity& identity) {
+  struct stat info;
+  if (stat(path, &info) != 0) return CueFileStatus::Missing;
+  identity = identityOf(info);
+  return classify(info);
+}
+
+CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes,
+                          CueFileIdentity& identity) {
+  bytes.clear();
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return CueFileStatus::Missing;
+  struct stat info;
+  CueFileStatus status = CueFileStatus::ReadFailed;
+  if (fstat(fd, &info) == 0) {
+    identity = identityOf(info);
+    status = classify(info);
+  }
+  if (status == CueFileStatus::Ok) {
+    // A file that grows while it is read is read only to the size it had.
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) status = CueFileStatus::ReadFailed;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  if (status != CueFileStatus::Ok) bytes.clear();
+  return status;
+}
+
+bool checkCueWave(uint8_t* bytes, size_t size) {
+  if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+    return false;
+  }
+  if (readLe(bytes + 4, 4) > size - 8) writeLe32(bytes + 4, static_cast<uint32_t>(size - 8));
+  bool haveFormat = false;
+  // Chunks: a 4-byte id, a 4-byte little-endian length, the body, padded to
+  // an even length.
+  uint64_t at = 12;
+  while (at + 8 <= size) {
+    uint8_t* chunk = bytes + at;
+    const uint64_t length = readLe(chunk + 4, 4);
+    const uint64_t available = size - (at + 8);
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (length < 16 || available < 16) return false;
+      const auto channels = static_cast<int32_t>(readLe(chunk + 10, 2));
+      const auto rate = static_cast<int64_t>(readLe(chunk + 12, 4));
+      if (channels < 1 || channels > kMaxCueChannels) return false;
+      if (rate < kMinCueRate || rate > kMaxCueRate) return false;
+      haveFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFormat) return false;
+      if (length > available) writeLe32(chunk + 4, static_cast<uint32_t>(available));
+      return true;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return false;
+}

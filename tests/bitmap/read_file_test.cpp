@@ -1,0 +1,179 @@
+// readBmpFile: regular files only, refused from their headers when those
+// refuse them, and never read further than the picture they describe needs
+// (counted by bmpFileBytesRead, so no test depends on timing).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "graphics/bitmap.h"
+#include "tests/bitmap/bmp_builder.h"
+#include "tests/bitmap/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+constexpr uint64_t kHugeFileBytes = uint64_t{300} << 20;
+// The file header and the longest info header: all that is read of a file
+// its headers refuse.
+constexpr uint64_t kHeadBytes = 14 + 124;
+
+std::vector<uint8_t> smallBitmap() {
+  Bitmap picture(5, 3);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    picture.pixels[i] = static_cast<uint32_t>(i * 0x0A0B0C);
+  }
+  return encodeBmp24(picture);
+}
+
+// Writes `bytes` and then grows the file to `size` bytes (a sparse tail of
+// zeros where the file system allows).
+void writeSized(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                uint64_t size) {
+  ASSERT_TRUE(writeFile(path.string(), bytes));
+  std::filesystem::resize_file(path, size);
+}
+
+struct Read {
+  std::optional<Bitmap> bitmap;
+  uint64_t bytesRead;
+};
+
+Read readCounting(const std::filesystem::path& path) {
+  const uint64_t before = bmpFileBytesRead();
+  Read read;
+  read.bitmap = readBmpFile(path.string());
+  read.bytesRead = bmpFileBytesRead() - before;
+  return read;
+}
+
+TEST(ReadBmpFile, ReadsAWholeBitmapOnce) {
+  TempDir dir;
+  const std::vector<uint8_t> file = smallBitmap();
+  ASSERT_TRUE(writeFile((dir.path() / "a.bmp").string(), file));
+  const Read read = readCounting(dir.path() / "a.bmp");
+  ASSERT_TRUE(read.bitmap);
+  EXPECT_EQ(read.bitmap->pixels, decodeBmp(file.data(), file.size())->pixels);
+  EXPECT_EQ(read.bytesRead, file.size());
+}
+
+// A bitmap followed by hundreds of megabytes: only the bitmap is read.
+TEST(ReadBmpFile, ReadsOnlyWhatTheHeadersDescribe) {
+  TempDir dir;
+  const std::vector<uint8_t> file = smallBitmap();
+  writeSized(dir.path() / "tail.bmp", file, kHugeFileBytes);
+  const Read read = readCounting(dir.path() / "tail.bmp");
+  ASSERT_TRUE(read.bitmap);
+  EXPECT_EQ(read.bitmap->pixels, decodeBmp(file.data(), file.size())->pixels);
+  EXPECT_EQ(read.bytesRead, file.size());
+}
+
+// A file without its last row's padding reads as the whole picture.
+TEST(ReadBmpFile, LastRowPaddingMayBeMissing) {
+  TempDir dir;
+  std::vector<uint8_t> file = smallBitmap();  // 5 x 24 bits: 15 bytes a row, padded to 16
+  const std::optional<Bitmap> whole = decodeBmp(file.data(), file.size());
+  file.pop_back();
+  ASSERT_TRUE(writeFile((dir.path() / "short.bmp").string(), file));
+  const Read read = readCounting(dir.path() / "short.bmp");
+  ASSERT_TRUE(read.bitmap);
+  EXPECT_EQ(read.bitmap->pixels, whole->pixels);
+}
+
+// A run-length file reads to its end, however it is laid out.
+TEST(ReadBmpFile, RunLengthFileOfAnOddWidth) {
+  TempDir dir;
+  BmpParts parts;
+  parts.width = 15;
+  parts.height = 2;
+  parts.bitsPerPixel = 8;
+  parts.compression = 1;
+  parts.palette = {0x000000, 0x112233, 0x445566};
+  std::vector<uint32_t> indexes(30, 1);
+  for (size_t i = 15; i < 30; ++i) indexes[i] = 2;
+  parts.pixelData = encodeRle(indexes, 15, 2, 8);
+  const std::vector<uint8_t> file = buildBmp(parts);
+  ASSERT_TRUE(writeFile((dir.path() / "rle.bmp").string(), file));
+  const Read read = readCounting(dir.path() / "rle.bmp");
+  ASSERT_TRUE(read.bitmap);
+  std::vector<uint32_t> expected(30, 0x112233);
+  for (size_t i = 15; i < 30; ++i) expected[i] = 0x445566;
+  EXPECT_EQ(read.bitmap->pixels, expected);
+  EXPECT_EQ(read.bytesRead, file.size());
+}
+
+struct RefusedCase {
+  const char* name;
+  // Makes the file (or what stands in its place) at the given path; false
+  // when the platform can't make it.
+  std::function<bool(const std::filesystem::path&)> make;
+  uint64_t maxBytesRead;
+};
+
+std::vector<RefusedCase> refusedCases() {
+  std::vector<RefusedCase> cases = {
+      {"missing", [](const std::filesystem::path&) { return true; }, 0},
+      {"directory",
+       [](const std::filesystem::path& p) { return std::filesystem::create_directory(p); }, 0},
+      {"empty", [](const std::filesystem::path& p) { return writeFile(p.string(), {}); }, 0},
+      {"huge_file_of_zeros",
+       [](const std::filesystem::path& p) {
+         writeSized(p, {}, kHugeFileBytes);
+         return true;
+       },
+       kHeadBytes},
+      {"huge_file_with_bad_header",
+       [](const std::filesystem::path& p) {
+         std::vector<uint8_t> file = smallBitmap();
+         set32(file, 14, 64);  // no such info header
+         writeSized(p, file, kHugeFileBytes);
+         return true;
+       },
+       kHeadBytes},
+      {"headers_describe_more_than_the_file_holds",
+       [](const std::filesystem::path& p) {
+         BmpParts parts;
+         parts.width = 16384;
+         parts.height = 4096;
+         parts.bitsPerPixel = 32;
+         parts.pixelData.assign(4096, 0);
+         return writeFile(p.string(), buildBmp(parts));
+       },
+       kHeadBytes},
+  };
+#ifndef _WIN32
+  cases.push_back(
+      {"fifo", [](const std::filesystem::path& p) { return mkfifo(p.string().c_str(), 0600) == 0; },
+       0});
+  cases.push_back({"link_to_dev_zero",
+                   [](const std::filesystem::path& p) {
+                     std::error_code error;
+                     std::filesystem::create_symlink("/dev/zero", p, error);
+                     return !error;
+                   },
+                   0});
+#endif
+  return cases;
+}
+
+class RefusedFileTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFileTest, GivesNoBitmapWithoutReadingItAll) {
+  TempDir dir;
+  const std::filesystem::path path = dir.path() / "sprite.bmp";
+  ASSERT_TRUE(GetParam().make(path));
+  const Read read = readCounting(path);
+  EXPECT_FALSE(read.bitmap);
+  EXPECT_LE(read.bytesRead, GetParam().maxBytesRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, testing::ValuesIn(refusedCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace

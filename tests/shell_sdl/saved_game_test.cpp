@@ -1,0 +1,3 @@
+#include "shell/sdl/saved_game.h"
+
+#include <gtest/gtest.h>

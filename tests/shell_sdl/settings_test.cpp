@@ -1,0 +1,3 @@
+#include "shell/sdl/settings.h"
+
+#include <gtest/gtest.h>

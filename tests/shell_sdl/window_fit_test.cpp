@@ -1,0 +1,3 @@
+#include "shell/sdl/window_fit.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,300 @@
+// The browser program in Chromium (Debian's, driven by playwright-core):
+// the check mode against the native build, live keys and buttons, the clock,
+// cues, the About box, scaling, and a missing or damaged data file.
+//
+//   ZELVORA_WEB_BUILD   the web build (default: build/web of this checkout)
+//   ZELVORA_SHOTS       where screenshots go (default: <build>/screenshots)
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { startServer } from "./site_server.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const build = path.resolve(process.env.ZELVORA_WEB_BUILD || path.join(root, "build/web"));
+const siteDir = path.join(build, "site");
+const replayDir = path.join(root, "tests/replays");
+const nativeReplay = path.join(build, "host/replay/zelvora-replay");
+const shots = process.env.ZELVORA_SHOTS || path.join(build, "screenshots");
+mkdirSync(shots, { recursive: true });
+
+let browser;
+let server;
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    args: ["--no-sandbox", "--mute-audio"],
+  });
+  server = await startServer({ siteDir, replayDir });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A fresh context (empty local storage) with the page's clock under the
+// test's control: time moves only when the test says so.
+async function openPage(t, { url = server.url, fakeClock = true, viewport, init, touch,
+                             device = {} } = {}) {
+  const context = await browser.newContext({ viewport: viewport || { width: 800, height: 900 },
+                                             hasTouch: !!touch, ...device });
+  t.after(() => context.close());
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  if (init) await page.addInitScript(init);
+  if (fakeClock) await page.clock.install({ time: 0 });
+  await page.goto(url);
+  await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state !== "loading");
+  if (fakeClock) await pause(page);
+  return { page, problems };
+}
+
+// Stops the page's time (it flows while the page loads): from here on, only
+// runFor and fastForward move it.
+async function pause(page) {
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+}
+
+const state = (page) => page.evaluate(() => ({ ...window.zelvoraPage }));
+
+function nativeFrameHash(name, ticks) {
+  return execFileSync(nativeReplay, ["--assets", path.join(build, "assets"), "--replay",
+    path.join(replayDir, name + ".replay"), "--ticks", String(ticks), "--frame-hash"],
+    { encoding: "utf8" }).trim();
+}
+
+describe("check mode", () => {
+  for (const [name, ticks] of [["idle", 400], ["spend", 57], ["spend", 400], ["busy", 3000]]) {
+    test(`${name}.replay at tick ${ticks} gives the native trace line and frame`, async (t) => {
+      const { page } = await openPage(t, { url: `${server.url}?replay=${name}.replay&ticks=${ticks}`,
+                                           fakeClock: false });
+      const s = await state(page);
+      assert.equal(s.state, "checked", s.error);
+      const golden = readFileSync(path.join(replayDir, name + ".trace"), "utf8").split("\n");
+      assert.equal(await page.textContent("#trace"), golden[ticks]);
+      const hash = await page.textContent("#frame-hash");
+      assert.match(hash, /^[0-9a-f]{16}$/);
+      assert.equal(hash, nativeFrameHash(name, ticks));
+      if (name === "busy") await page.screenshot({ path: path.join(shots, "check-busy-3000.png") });
+    });
+  }
+
+  test("a bad replay is named on the page", async (t) => {
+    const cases = [
+      ["missing.replay", /missing\.replay could not be loaded \(HTTP 404\)/],
+      ["bad.replay", /bad\.replay:2: /],
+      ["spend.replay&ticks=ten", /ticks must be a whole number/],
+      ["spend.replay&ticks=1000001", /ticks must be at most 1000000/],
+    ];
+    server.close();
+    server = await startServer({ siteDir, replayDir,
+                                 replace: { "/bad.replay": Buffer.from("0 left\n5 sideways\n") } });
+    for (const [query, message] of cases) {
+      const { page } = await openPage(t, { url: `${server.url}?replay=${query}`, fakeClock: false });
+      const s = await state(page);
+      assert.equal(s.state, "error", query);
+      assert.match(await page.textContent("#status"), message);
+      assert.ok(await page.isVisible("#status"));
+    }
+  });
+});
+
+describe("live page", () => {
+  test("keys and both drop buttons (mouse and touch) drop coins", async (t) => {
+    const { page, problems } = await openPage(t, { touch: true });
+    // Time stands still here: the credits change by the drops alone.
+    const start = (await state(page)).credits;
+    assert.equal(await page.textContent("#credits"), String(start));
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowRight");
+    assert.equal((await state(page)).credits, start - 2);
+    await page.click("#drop-left");
+    await page.tap("#drop-right");
+    assert.equal((await state(page)).credits, start - 4);
+    assert.equal(await page.textContent("#credits"), String(start - 4));
+    // Keys the game does not take drop nothing.
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("a");
+    assert.equal((await state(page)).credits, start - 4);
+    await page.clock.runFor(3000);
+    await page.screenshot({ path: path.join(shots, "after-drops.png") });
+    assert.deepEqual(problems, []);
+  });
+
+  test("the machine ticks five times a second, and a late tick is not made up", async (t) => {
+    const { page } = await openPage(t);
+    const ticks = async () => (await state(page)).ticks;
+    const start = await ticks();
+    await page.clock.runFor(2000);
+    assert.equal(await ticks(), start + 10);
+    // The page sleeps through a second (a busy machine): one tick, not five,
+    // and the rhythm starts again from there.
+    await page.clock.fastForward(1000);
+    assert.equal(await ticks(), start + 11);
+    await page.clock.runFor(199);
+    assert.equal(await ticks(), start + 11);
+    await page.clock.runFor(1);
+    assert.equal(await ticks(), start + 12);
+    await page.clock.runFor(1000);
+    assert.equal(await ticks(), start + 17);
+  });
+
+  test("credits are kept in local storage for the next visit", async (t) => {
+    const { page } = await openPage(t);
+    const start = (await state(page)).credits;
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    assert.equal(await page.evaluate(() => localStorage.getItem("zelvora.credits")),
+                 String(start - 2));
+    const kept = await page.evaluate(() => localStorage.getItem("zelvora.credits"));
+    await page.reload();
+    await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
+    assert.equal(String((await state(page)).startCredits), kept);
+    for (const bad of ["-5", "lots", "99999999999"]) {
+      await page.evaluate((v) => localStorage.setItem("zelvora.credits", v), bad);
+      await page.reload();
+      await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
+      assert.equal((await state(page)).startCredits, 10, bad);
+    }
+  });
+
+  test("cues decode once and play after a key", async (t) => {
+    const { page } = await openPage(t);
+    assert.equal((await state(page)).audio, "not started");
+    await page.keyboard.press("ArrowRight");
+    await page.waitForFunction(() => window.zelvoraPage.cuesDecoded >= 8);
+    // The dropped coin enters the field within a few ticks and sounds.
+    for (let i = 0; i < 50 && (await state(page)).cuesPlayed === 0; i++) {
+      await page.clock.runFor(200);
+    }
+    const s = await state(page);
+    assert.ok(s.cuesPlayed >= 1, JSON.stringify(s));
+    assert.equal(s.cuesDecoded, 8);
+    assert.match(s.lastCue, /\.wav$/);
+  });
+
+  test("a new cue cuts the one playing", async (t) => {
+    // The page's audio context is held still, so the first cue is still
+    // playing when the second comes, however slow the machine.
+    const { page } = await openPage(t, { init: () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(...args) { super(...args); window.heldAudio = this; }
+      };
+    } });
+    await page.keyboard.press("ArrowUp");  // starts the sound, drops nothing
+    await page.waitForFunction(() => window.zelvoraPage.cuesDecoded >= 8);
+    await page.evaluate(() => window.heldAudio.suspend());
+    const before = await state(page);
+    await page.evaluate(() => window.Module.zelvoraPlayCue("goal.wav"));
+    await page.waitForFunction((n) => window.zelvoraPage.cuesPlayed > n, before.cuesPlayed);
+    await page.evaluate(() => window.Module.zelvoraPlayCue("coin.wav"));
+    await page.waitForFunction((n) => window.zelvoraPage.cuesPlayed > n + 1, before.cuesPlayed);
+    const s = await state(page);
+    assert.equal(s.cuesCut, before.cuesCut + 1);
+    assert.equal(s.lastCue, "coin.wav");
+    assert.equal(s.cuesDecoded, 8);  // nothing decoded twice
+  });
+
+  test("the page goes on with sound blocked", async (t) => {
+    const { page, problems } = await openPage(t, {
+      init: () => { delete window.AudioContext; delete window.webkitAudioContext; } });
+    const before = await state(page);
+    await page.keyboard.press("ArrowRight");
+    assert.equal((await state(page)).credits, before.credits - 1);
+    await page.clock.runFor(2000);
+    const s = await state(page);
+    assert.equal(s.audio, "unavailable");
+    assert.equal(s.ticks, before.ticks + 10);
+    assert.deepEqual(problems, []);
+  });
+
+  test("the About box opens by key and button, and closes by key and OK", async (t) => {
+    const { page } = await openPage(t);
+    await page.clock.runFor(1000);
+    const about = async () => (await state(page)).about;
+    for (const opener of ["F1", "Alt+Slash", "Alt+Shift+Slash", "button"]) {
+      if (opener === "button") await page.click("#about-button");
+      else await page.keyboard.press(opener);
+      assert.equal(await about(), true, opener);
+      if (opener === "F1") {
+        await page.screenshot({ path: path.join(shots, "about.png") });
+        // The box takes the game's keys; the machine runs on behind it.
+        const before = await state(page);
+        await page.keyboard.press("ArrowLeft");
+        assert.equal((await state(page)).credits, before.credits);
+        await page.clock.runFor(1000);
+        assert.equal((await state(page)).ticks, before.ticks + 5);
+      }
+      await page.keyboard.press("Escape");
+      assert.equal(await about(), false, opener);
+    }
+    // OK with the mouse: down and up on the button.
+    await page.keyboard.press("F1");
+    const box = await page.locator("#screen").boundingBox();
+    const scale = (await state(page)).scale;
+    await page.mouse.click(box.x + (33 + 1 + 300) * scale, box.y + (34 + 23 + 120) * scale);
+    assert.equal(await about(), false);
+  });
+
+  test("on a phone the screen is whole device pixels per machine pixel", async (t) => {
+    // 360 x 640 CSS pixels at 3 device pixels each: 2 device pixels a pixel.
+    const { page } = await openPage(t, { viewport: { width: 360, height: 640 }, touch: true,
+                                         device: { deviceScaleFactor: 3, isMobile: true } });
+    const s = await state(page);
+    assert.equal(s.deviceScale, 2);
+    const box = await page.locator("#screen").boundingBox();
+    assert.ok(Math.abs(box.width * 3 - 384 * 2) < 0.5, String(box.width));
+    assert.ok(box.x >= 0 && box.x + box.width <= 360);
+    const before = (await state(page)).credits;
+    await page.tap("#drop-left");
+    assert.equal((await state(page)).credits, before - 1);
+    await page.clock.runFor(1000);
+    await page.screenshot({ path: path.join(shots, "phone-360x640.png") });
+  });
+
+  test("the screen scales by whole factors to fit the window", async (t) => {
+    const cases = [[{ width: 500, height: 560 }, 1], [{ width: 900, height: 1000 }, 2],
+                   [{ width: 1400, height: 1400 }, 3]];
+    const { page } = await openPage(t, { viewport: cases[0][0] });
+    await page.clock.runFor(2000);
+    for (const [viewport, scale] of cases) {
+      await page.setViewportSize(viewport);
+      await page.waitForFunction((s) => window.zelvoraPage.scale === s, scale);
+      const box = await page.locator("#screen").boundingBox();
+      assert.equal(box.width, 384 * scale);
+      assert.equal(box.height, 391 * scale);
+      assert.ok(box.y + box.height <= viewport.height);
+      await page.screenshot({ path: path.join(shots, `page-${viewport.width}x${viewport.height}.png`) });
+    }
+  });
+});
+
+describe("a bad data file", () => {
+  const data = () => readFileSync(path.join(siteDir, "zelvora.data"));
+  const cases = [
+    ["missing", null, /zelvora\.data could not be loaded \(HTTP 404\)/],
+    ["truncated", () => data().subarray(0, 1000), /zelvora\.data is damaged: it has 1000 bytes/],
+    ["altered", () => { const d = Buffer.from(data()); d[d.length >> 1] ^= 0x55; return d; },
+     /zelvora\.data is damaged: its contents do not match/],
+  ];
+  for (const [what, body, message] of cases) {
+    test(`a ${what} data file shows a readable error`, async (t) => {
+      const bad = await startServer({ siteDir, replayDir,
+                                      replace: { "/zelvora.data": body ? body() : null } });
+      t.after(() => bad.close());
+      const { page } = await openPage(t, { url: bad.url, fakeClock: false });
+      assert.equal((await state(page)).state, "error");
+      assert.ok(await page.isVisible("#status"));
+      assert.match(await page.textContent("#status"), message);
+      if (what === "altered") await page.screenshot({ path: path.join(shots, "bad-data.png") });
+    });
+  }
+});

@@ -1,0 +1,19 @@
+// Every character the game draws, by cell height: the HUD's caption (14) and
+// credits (16: a signed number and the counter 枚), and the About box's
+// caption, lines and button (12). The glyph table holds exactly these.
+#pragma once
+
+#include <cstdint>
+
+struct GlyphSet {
+  int32_t cellHeight;
+  const char* sjisCharacters;
+};
+
+inline constexpr GlyphSet kGameGlyphSets[] = {
+    {12,
+     "\xCA\xDE\xB0\xBC\xDE\xAE\xDD\x8F\xEE\x95\xF1"  // the About box's caption
+     "Zelvora Version 1.0(C) 2026 Zelvora developersOK"},
+    {14, "Zelvora"},
+    {16, "-0123456789\x96\x87"},
+};
