@@ -9,9 +9,9 @@
 // into a 1200 x 800 canvas from the build's assets. Counters give the sprite
 // cache's file checks and reads per tick.
 //
-//   TickUndrawn/fast/<load>  the same tick into a canvas with no buffer, so
-//                            the difference to Tick/fast/<load> is what the
-//                            frame costs.
+//   TickUndrawn/<engine>/<load>  the same tick into a canvas with no buffer,
+//                                so the difference to Tick/<engine>/<load> is
+//                                what the frame costs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -98,6 +98,12 @@ const bool registered = [] {
   }
   for (const char* load : {"start", "busy", "full"}) {
     const std::string name = load;
+    benchmark::RegisterBenchmark(("TickUndrawn/reference/" + name).c_str(),
+                                 tickBenchmark<referenceTick>, name, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true);
     benchmark::RegisterBenchmark(("TickUndrawn/fast/" + name).c_str(), tickBenchmark<tick>, name,
                                  false)
         ->Unit(benchmark::kMillisecond)

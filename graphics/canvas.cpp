@@ -115,6 +115,31 @@ void Canvas::clearBlack() {
   drawnLeft = drawnTop = drawnRight = drawnBottom = 0;
 }
 
+void Canvas::clearBlackAround(int64_t keepLeft, int64_t keepTop, int64_t keepRight,
+                              int64_t keepBottom) {
+  if (!attached()) return;
+  const int32_t left = drawnAll ? 0 : drawnLeft;
+  const int32_t right = drawnAll ? width : drawnRight;
+  const int32_t top = drawnAll ? 0 : drawnTop;
+  const int32_t bottom = drawnAll ? height : drawnBottom;
+  // The kept box, within the cleared one.
+  const int64_t keepL = std::clamp<int64_t>(keepLeft, left, right);
+  const int64_t keepR = std::clamp<int64_t>(keepRight, keepL, right);
+  const int64_t keepT = std::clamp<int64_t>(keepTop, top, bottom);
+  const int64_t keepB = std::clamp<int64_t>(keepBottom, keepT, bottom);
+  for (int64_t y = top; y < bottom; ++y) {
+    uint32_t* const row = pixels + y * width;
+    if (y >= keepT && y < keepB) {
+      std::fill(row + left, row + keepL, 0x000000u);
+      std::fill(row + keepR, row + right, 0x000000u);
+    } else {
+      std::fill(row + left, row + right, 0x000000u);
+    }
+  }
+  drawnAll = false;
+  drawnLeft = drawnTop = drawnRight = drawnBottom = 0;
+}
+
 void Canvas::clearWhite() {
   if (attached()) std::fill(pixels, pixels + int64_t{width} * height, 0xFFFFFFu);
   drawnAll = true;

@@ -50,6 +50,11 @@ class Canvas {
   void markAllDrawn() { drawnAll = true; }
 
   void clearBlack();
+  // clearBlack for a caller that is about to overwrite every pixel of the
+  // box keepLeft..keepRight x keepTop..keepBottom (right and bottom
+  // excluded) before anything reads the buffer: those pixels are left as
+  // they are.
+  void clearBlackAround(int64_t keepLeft, int64_t keepTop, int64_t keepRight, int64_t keepBottom);
   void clearWhite();
 
   void setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int32_t blue);
@@ -67,8 +72,8 @@ class Canvas {
 
   static int32_t pointInRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
                              int32_t y);
-  static GridCell gridCellAt(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                             int32_t rows, int32_t columns, int32_t x, int32_t y);
+  static GridCell gridCellAt(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rows,
+                             int32_t columns, int32_t x, int32_t y);
   static CanvasRect gridCellRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                  int32_t rows, int32_t columns, int32_t row, int32_t column);
 
@@ -76,6 +81,13 @@ class Canvas {
   // width x height: the back buffer becomes (D | mask) & image, clipped.
   void drawSprite(int32_t x, int32_t y, const char* imageFile, const char* maskFile,
                   int32_t spriteWidth, int32_t spriteHeight);
+
+  // Draws pictures already looked up (graphics/sprite_cache.h) as drawSprite
+  // does, but only the sprite rows whose bit is set in `rows` (bit r: row r
+  // from the sprite's top; a sprite of more than 64 rows draws the rows from
+  // 64 on only when bit 63 is set).
+  void drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const uint32_t* mask,
+                      int32_t spriteWidth, int32_t spriteHeight, uint64_t rows);
 
   // The Win32 RGB() value of three components, each cut to its low 8 bits.
   static uint32_t colorRef(int32_t red, int32_t green, int32_t blue);

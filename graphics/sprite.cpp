@@ -8,6 +8,7 @@
 // next call. The decoded pictures come from the sprite cache
 // (graphics/sprite_cache.h).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graphics/canvas.h"
@@ -89,21 +90,49 @@ void blendRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_
     image += spriteStride;
   }
 }
+// The rows of the clipped rectangle whose bit is set in `chosen` (bit r:
+// row r of the clipped rectangle).
+template <void (*BlendRow)(uint32_t*, const uint32_t*, const uint32_t*, size_t)>
+void blendChosenRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_t count,
+                     uint64_t chosen, int64_t dstStride, int64_t spriteStride) {
+  for (; chosen; chosen &= chosen - 1) {
+    const int64_t row = std::countr_zero(chosen);
+    BlendRow(dst + row * dstStride, mask + row * spriteStride, image + row * spriteStride, count);
+  }
+}
 }  // namespace
 
 void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char* maskFile,
                         int32_t spriteWidth, int32_t spriteHeight) {
   if (!attached() || spriteWidth <= 0 || spriteHeight <= 0) return;
-  // The part of the rectangle inside the back buffer; a sprite wholly
-  // outside it changes nothing and needs no files.
-  const int64_t left = std::max<int64_t>(x, 0);
-  const int64_t top = std::max<int64_t>(y, 0);
-  const int64_t right = std::min<int64_t>(int64_t{x} + spriteWidth, width);
-  const int64_t bottom = std::min<int64_t>(int64_t{y} + spriteHeight, height);
-  if (left >= right || top >= bottom) return;
-
+  // A sprite wholly outside the back buffer changes nothing and needs no
+  // files.
+  if (int64_t{x} + spriteWidth <= 0 || x >= width || int64_t{y} + spriteHeight <= 0 ||
+      y >= height) {
+    return;
+  }
   SpritePair sprite;
   if (!lookupSpritePair(imageFile, maskFile, spriteWidth, spriteHeight, sprite)) return;
+  drawSpriteRows(x, y, sprite.image, sprite.mask, spriteWidth, spriteHeight, ~uint64_t{0});
+}
+
+void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const uint32_t* mask,
+                            int32_t spriteWidth, int32_t spriteHeight, uint64_t rowBits) {
+  if (!attached() || spriteWidth <= 0 || spriteHeight <= 0 || rowBits == 0) return;
+  // The part of the rectangle inside the back buffer.
+  const int64_t left = std::max<int64_t>(x, 0);
+  int64_t top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{x} + spriteWidth, width);
+  int64_t bottom = std::min<int64_t>(int64_t{y} + spriteHeight, height);
+  if (left >= right || top >= bottom) return;
+  // Only the rows from the first to the last one asked for.
+  if (rowBits != ~uint64_t{0}) {
+    const int64_t first = std::countr_zero(rowBits);
+    const int64_t last = rowBits >> 63 ? int64_t{spriteHeight} - 1 : 63 - std::countl_zero(rowBits);
+    top = std::max<int64_t>(top, int64_t{y} + first);
+    bottom = std::min<int64_t>(bottom, int64_t{y} + last + 1);
+    if (top >= bottom) return;
+  }
   // Most coins of a frame land inside the box already drawn, which then
   // stays as it is.
   if (!drawnAll &&
@@ -115,23 +144,66 @@ void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char*
   const size_t from = static_cast<size_t>((top - y) * spriteWidth + (left - x));
   const size_t count = static_cast<size_t>(right - left);
   const int64_t rows = bottom - top;
-  if (sprite.image == sprite.mask) {
-    blendRows<copyRow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                       spriteWidth);
+  const int32_t firstRow = static_cast<int32_t>(top - y);
+  if (rowBits != ~uint64_t{0} && spriteHeight <= 64) {
+    // Only the rows asked for, as bits from the first clipped row on.
+    uint64_t chosen = rowBits >> firstRow;
+    if (rows < 64) chosen &= (uint64_t{1} << rows) - 1;
+    if (image == mask) {
+      blendChosenRows<copyRow>(dst, mask + from, image + from, count, chosen, width, spriteWidth);
+    } else if (count > 4 * kGroup) {
+      blendChosenRows<blendLongRow>(dst, mask + from, image + from, count, chosen, width,
+                                    spriteWidth);
+    } else if (count > 3 * kGroup) {
+      blendChosenRows<blendShortRow<4>>(dst, mask + from, image + from, count, chosen, width,
+                                        spriteWidth);
+    } else if (count > 2 * kGroup) {
+      blendChosenRows<blendShortRow<3>>(dst, mask + from, image + from, count, chosen, width,
+                                        spriteWidth);
+    } else if (count >= kGroup) {
+      blendChosenRows<blendShortRow<2>>(dst, mask + from, image + from, count, chosen, width,
+                                        spriteWidth);
+    } else {
+      blendChosenRows<blendRowNarrow>(dst, mask + from, image + from, count, chosen, width,
+                                      spriteWidth);
+    }
+    return;
+  }
+  if (rowBits != ~uint64_t{0}) {
+    // Row by row, skipping the rows not asked for; rows from 64 on follow
+    // bit 63.
+    for (int64_t row = 0; row < rows; ++row) {
+      const int64_t spriteRow = firstRow + row;
+      if (spriteRow < 64 && !((rowBits >> spriteRow) & 1u)) continue;
+      const size_t at = from + static_cast<size_t>(row * spriteWidth);
+      uint32_t* const to = dst + row * width;
+      if (image == mask) {
+        copyRow(to, image + at, mask + at, count);
+      } else if (count > 4 * kGroup) {
+        blendLongRow(to, mask + at, image + at, count);
+      } else if (count > 3 * kGroup) {
+        blendShortRow<4>(to, mask + at, image + at, count);
+      } else if (count > 2 * kGroup) {
+        blendShortRow<3>(to, mask + at, image + at, count);
+      } else if (count >= kGroup) {
+        blendShortRow<2>(to, mask + at, image + at, count);
+      } else {
+        blendRowNarrow(to, mask + at, image + at, count);
+      }
+    }
+    return;
+  }
+  if (image == mask) {
+    blendRows<copyRow>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else if (count > 4 * kGroup) {
-    blendRows<blendLongRow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                            spriteWidth);
+    blendRows<blendLongRow>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else if (count > 3 * kGroup) {
-    blendRows<blendShortRow<4>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                                spriteWidth);
+    blendRows<blendShortRow<4>>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else if (count > 2 * kGroup) {
-    blendRows<blendShortRow<3>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                                spriteWidth);
+    blendRows<blendShortRow<3>>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else if (count >= kGroup) {
-    blendRows<blendShortRow<2>>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                                spriteWidth);
+    blendRows<blendShortRow<2>>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else {
-    blendRows<blendRowNarrow>(dst, sprite.mask + from, sprite.image + from, count, rows, width,
-                              spriteWidth);
+    blendRows<blendRowNarrow>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   }
 }

@@ -61,6 +61,7 @@ struct Entry {
   int32_t height = 0;
   FileStamp stamp;
   bool decoded = false;
+  uint64_t version = 0;  // the decode's number, see SpritePair
   uint64_t checkedEpoch = 0;
   uint64_t lastUse = 0;
   std::vector<uint32_t> pixels;  // width x height once decoded
@@ -180,6 +181,8 @@ void load(Cache& c, Entry& entry, const Entry* keep) {
   }
   entry.pixels = std::move(scaleNearest(*bitmap, entry.width, entry.height).pixels);
   entry.decoded = true;
+  static uint64_t decodes = 0;
+  entry.version = ++decodes;
   c.cachedPixels += entry.pixels.size();
 }
 
@@ -256,6 +259,8 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
       if (!recent.image->decoded || !recent.mask->decoded) return false;
       pair.image = recent.image->pixels.data();
       pair.mask = recent.mask->pixels.data();
+      pair.imageVersion = recent.image->version;
+      pair.maskVersion = recent.mask->version;
       return true;
     }
   }
@@ -274,6 +279,8 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
   if (!image.decoded || !mask.decoded) return false;
   pair.image = image.pixels.data();
   pair.mask = mask.pixels.data();
+  pair.imageVersion = image.version;
+  pair.maskVersion = mask.version;
   return true;
 }
 

@@ -30,9 +30,15 @@ void endSpriteFrame();
 
 // The image and mask pictures of one sprite, each width x height pixels,
 // 0x00RRGGBB, rows top-down; valid until the next lookup.
+//
+// Each decode of a file gets a number no other decode gets, even after
+// clearSpriteCache: a caller that keeps something made from the pictures
+// knows it still holds when the numbers are the same.
 struct SpritePair {
   const uint32_t* image = nullptr;
   const uint32_t* mask = nullptr;
+  uint64_t imageVersion = 0;
+  uint64_t maskVersion = 0;
 };
 
 // Looks up (loading or reloading as needed) both pictures of a sprite.

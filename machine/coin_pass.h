@@ -17,16 +17,43 @@ bool inGate(const MachineState& m, int32_t x, int32_t y);
 // A falling coin entered the gate: it leaves play and sets the reel spinning.
 void catchCoin(MachineState& m, int32_t i);
 
+// The bitmap files of a falling coin and of a lying one.
+inline constexpr const char* kFallingCoinImage = "coin.bmp";
+inline constexpr const char* kFallingCoinMask = "coinmask.bmp";
+inline constexpr const char* kLyingCoinImage = "coin2.bmp";
+inline constexpr const char* kLyingCoinMask = "coin2mask.bmp";
+
 inline void drawFallingCoin(Canvas& canvas, int32_t x, int32_t y) {
-  canvas.drawSprite(x, y, "coin.bmp", "coinmask.bmp", kCoinSize, kCoinSize);
+  canvas.drawSprite(x, y, kFallingCoinImage, kFallingCoinMask, kCoinSize, kCoinSize);
 }
 inline void drawLyingCoin(Canvas& canvas, int32_t x, int32_t y) {
-  canvas.drawSprite(x, y, "coin2.bmp", "coin2mask.bmp", kCoinSize, kCoinSize);
+  canvas.drawSprite(x, y, kLyingCoinImage, kLyingCoinMask, kCoinSize, kCoinSize);
+}
+
+// An engine that batches the coin sprites of a pass is given each one in
+// drawing order and draws them all when the pass ends; with any other engine
+// each coin is drawn at once.
+template <class Engine>
+concept BatchesCoinSprites = requires(Canvas& canvas, int32_t n, bool lying) {
+  Engine::queueCoinSprite(canvas, n, n, lying);
+  Engine::flushCoinSprites(canvas);
+};
+
+template <class Engine>
+void drawCoin(Canvas& canvas, int32_t x, int32_t y, bool lying) {
+  if constexpr (BatchesCoinSprites<Engine>) {
+    Engine::queueCoinSprite(canvas, x, y, lying);
+  } else if (lying) {
+    drawLyingCoin(canvas, x, y);
+  } else {
+    drawFallingCoin(canvas, x, y);
+  }
 }
 
 // A falling coin accelerates by 6 per tick; at or above the drift line it may
 // pause and drifts sideways. It is caught by the gate or lands on the deck.
-inline void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
+template <class Engine>
+void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
   const bool pauses = m.coinY[i] <= driftLine(m) && machineRand(m) % 5 == 0;
   if (!pauses) {
     m.coinVy[i] += 6;
@@ -34,7 +61,7 @@ inline void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
   }
   if (m.coinY[i] <= driftLine(m)) m.coinX[i] += machineRand(m) % 21 - 10;
   if (inGate(m, m.coinX[i], m.coinY[i])) catchCoin(m, i);
-  drawFallingCoin(canvas, m.coinX[i], m.coinY[i]);
+  drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], false);
   if (m.coinY[i] >= deckBack(m)) m.coinState[i] = OnPusher;
 }
 
@@ -45,10 +72,10 @@ void coinPass(MachineState& m, Canvas& canvas) {
     if (m.coinState[i] == Free) continue;
     // Each block tests the state the blocks before it left, so a coin can pass
     // through several states in one visit.
-    if (m.coinState[i] == Dropping) fallingCoinStep(m, canvas, i);
+    if (m.coinState[i] == Dropping) fallingCoinStep<Engine>(m, canvas, i);
     if (m.coinState[i] == OnPusher) {
       if (m.coinY[i] < deckEdge(m)) {
-        drawLyingCoin(canvas, m.coinX[i], m.coinY[i]);
+        drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);
       } else {
         m.coinState[i] = OnField;
         Engine::recordDropContacts(m, i);
@@ -62,13 +89,14 @@ void coinPass(MachineState& m, Canvas& canvas) {
         playCue(bonus ? "coin2.wav" : "coin.wav");
         Engine::clearContacts(m, i);
       } else {
-        drawLyingCoin(canvas, m.coinX[i], m.coinY[i]);
+        drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);
       }
     }
     if (m.coinState[i] == PaidOut) {
-      drawFallingCoin(canvas, m.coinX[i], payoutLine(m) + machineRand(m) % 40);
+      drawCoin<Engine>(canvas, m.coinX[i], payoutLine(m) + machineRand(m) % 40, false);
       m.coinState[i] = Free;
     }
   }
+  if constexpr (BatchesCoinSprites<Engine>) Engine::flushCoinSprites(canvas);
   Engine::endCoinPass();
 }

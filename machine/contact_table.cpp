@@ -1,20 +1,19 @@
 #include "machine/contact_table.h"
 
 void ContactTable::clearSlot(int32_t t) {
-  // Unlink t from each partner through the partner's own row, then empty t's rows.
+  // Unlink t from each partner through the partner's own rows, then empty t's rows.
   for (int32_t w = 0; w < kWords; ++w) {
-    for (uint64_t bits = behindBits[t][w]; bits; bits &= bits - 1) {
-      resetBit(aheadBits, w * 64 + std::countr_zero(bits), t);
+    for (uint64_t bits = relatedBits[t][w]; bits; bits &= bits - 1) {
+      const int32_t a = w * 64 + std::countr_zero(bits);
+      resetBit(relatedBits, a, t);
+      resetBit(behindBits, a, t);
     }
-    for (uint64_t bits = aheadBits[t][w]; bits; bits &= bits - 1) {
-      resetBit(behindBits, w * 64 + std::countr_zero(bits), t);
-    }
+    relatedBits[t][w] = 0;
     behindBits[t][w] = 0;
-    aheadBits[t][w] = 0;
   }
 }
 
 void ContactTable::clearAll() {
+  for (auto& row : relatedBits) row.fill(0);
   for (auto& row : behindBits) row.fill(0);
-  for (auto& row : aheadBits) row.fill(0);
 }

@@ -4,12 +4,13 @@
 // the entry for slots j < k is Unrelated, Behind (coin j was recorded behind
 // coin k) or Ahead (coin j was recorded ahead of, or level with, coin k).
 //
-// Both non-empty values say which coin of the pair lies behind the other, so
-// the table stores one bit per ordered pair: `behind[i]` has bit a set when
-// coin a was recorded behind coin i, and `ahead[a]` is its transpose. That is
-// 2 bits per pair (6.3 MB for all 5000 slots) instead of a 100 MB matrix of
-// 32-bit entries, and row `behind[i]` is exactly the chain of coin i that the
-// pusher carries along.
+// The table stores two bit rows per slot: `related[i]` has bit a set when
+// coins a and i are related at all (a symmetric relation), and `behind[i]`
+// has bit a set when coin a was recorded behind coin i. That is 2 bits per
+// pair (6.3 MB for all 5000 slots) instead of a 100 MB matrix of 32-bit
+// entries. The passes that look for unrelated pairs read one row per coin,
+// and row `behind[i]` is exactly the chain of coin i that the pusher carries
+// along.
 #pragma once
 
 #include <array>
@@ -29,15 +30,21 @@ class ContactTable {
 
   // The entry for the pair j < k.
   ContactRel get(int32_t j, int32_t k) const {
-    if (testBit(behindBits, k, j)) return Behind;
-    if (testBit(behindBits, j, k)) return Ahead;
-    return Unrelated;
+    if (!testBit(relatedBits, j, k)) return Unrelated;
+    return testBit(behindBits, k, j) ? Behind : Ahead;
   }
-  bool related(int32_t a, int32_t b) const { return testBit(behindBits, a, b) || testBit(aheadBits, a, b); }
+  bool related(int32_t a, int32_t b) const { return testBit(relatedBits, a, b); }
 
   // Sets the entry for the pair j < k.
   void set(int32_t j, int32_t k, ContactRel rel) {
     clearPair(j, k);
+    if (rel == Behind) link(/*behindCoin=*/j, /*aheadCoin=*/k);
+    if (rel == Ahead) link(/*behindCoin=*/k, /*aheadCoin=*/j);
+  }
+
+  // The same as set(j, k, rel) for a pair j < k that is Unrelated, which
+  // has no bit set in any row.
+  void relate(int32_t j, int32_t k, ContactRel rel) {
     if (rel == Behind) link(/*behindCoin=*/j, /*aheadCoin=*/k);
     if (rel == Ahead) link(/*behindCoin=*/k, /*aheadCoin=*/j);
   }
@@ -49,20 +56,21 @@ class ContactTable {
 
   // Bit a of row i: coin a was recorded behind coin i.
   const uint64_t* behindRow(int32_t i) const { return &behindBits[i][0]; }
-  // Bit a of row i: coin a was recorded ahead of coin i.
-  const uint64_t* aheadRow(int32_t i) const { return &aheadBits[i][0]; }
+  // Bit a of row i: coins a and i are related (either way).
+  const uint64_t* relatedRow(int32_t i) const { return &relatedBits[i][0]; }
 
   // Calls f(j, k, rel) for every related pair j < k in ascending (j, k).
   template <class F>
   void forEachRelation(F&& f) const {
     for (int32_t j = 0; j < kSlots; ++j) {
       for (int32_t w = (j + 1) / 64; w < kWords; ++w) {
-        uint64_t bits = behindBits[j][w] | aheadBits[j][w];
+        uint64_t bits = relatedBits[j][w];
         if (w == (j + 1) / 64) bits &= ~uint64_t{0} << ((j + 1) % 64);
         while (bits) {
           const int32_t k = w * 64 + std::countr_zero(bits);
           bits &= bits - 1;
-          f(j, k, testBit(aheadBits, j, k) ? Behind : Ahead);
+          // Coin k behind coin j makes j the one ahead.
+          f(j, k, testBit(behindBits, j, k) ? Ahead : Behind);
         }
       }
     }
@@ -74,21 +82,24 @@ class ContactTable {
   static bool testBit(const Rows& rows, int32_t row, int32_t bit) {
     return (rows[row][bit >> 6] >> (bit & 63)) & 1u;
   }
-  static void setBit(Rows& rows, int32_t row, int32_t bit) { rows[row][bit >> 6] |= uint64_t{1} << (bit & 63); }
+  static void setBit(Rows& rows, int32_t row, int32_t bit) {
+    rows[row][bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
   static void resetBit(Rows& rows, int32_t row, int32_t bit) {
     rows[row][bit >> 6] &= ~(uint64_t{1} << (bit & 63));
   }
   void link(int32_t behindCoin, int32_t aheadCoin) {
+    setBit(relatedBits, aheadCoin, behindCoin);
+    setBit(relatedBits, behindCoin, aheadCoin);
     setBit(behindBits, aheadCoin, behindCoin);
-    setBit(aheadBits, behindCoin, aheadCoin);
   }
   void clearPair(int32_t a, int32_t b) {
+    resetBit(relatedBits, a, b);
+    resetBit(relatedBits, b, a);
     resetBit(behindBits, a, b);
-    resetBit(aheadBits, b, a);
     resetBit(behindBits, b, a);
-    resetBit(aheadBits, a, b);
   }
 
-  Rows behindBits{};  // behindBits[i]: coins recorded behind coin i
-  Rows aheadBits{};   // aheadBits[i]: coins recorded ahead of coin i
+  Rows relatedBits{};  // relatedBits[i]: coins related to coin i
+  Rows behindBits{};   // behindBits[i]: coins recorded behind coin i
 };

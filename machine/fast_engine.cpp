@@ -31,6 +31,9 @@ constexpr int32_t kWords = ContactTable::kWords;
 // The widest x or y range, in pixels, that the window index covers.
 constexpr int32_t kMaxLines = 1024;
 constexpr int32_t kBonusSlots = kCoinSlots - kBonusFirst;
+// How many coins ahead of the one it works on a pass asks for the relation
+// row it will read.
+constexpr int32_t kAhead = 1;
 
 using SlotBits = std::array<uint64_t, kWords>;
 
@@ -55,14 +58,44 @@ void prefetchRow(const uint64_t* row) {
   for (int32_t w = 0; w < kWords; w += 8) __builtin_prefetch(row + w);
 }
 
-bool hasBit(const uint64_t* row, int32_t slot) {
-  return (row[slot >> 6] >> (slot & 63)) & 1u;
-}
-
 // The bits of a word that stand for slots above `slot` (all of them in the
 // words after the slot's own).
 uint64_t bitsAbove(int32_t slot) {
   return ~((uint64_t{2} << (slot & 63)) - 1);
+}
+
+// Two words at once (an SSE2 register on x86-64).
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+
+Words2 loadWords2(const uint64_t* from) {
+  Words2 words;
+  std::memcpy(&words, from, sizeof words);
+  return words;
+}
+
+// Calls visit(w, bits) in ascending w for every word w in [from, to) whose
+// bits = a[w] & b[w] & ~c[w] are not all 0, with word `from` also masked by
+// firstMask. Most words of a pass are 0 (the coins near a coin are mostly
+// related to it already), so four are tested at a time.
+template <class Visit>
+void forCandidateWords(const uint64_t* a, const uint64_t* b, const uint64_t* c, int32_t from,
+                       int32_t to, uint64_t firstMask, Visit&& visit) {
+  if (from >= to) return;
+  if (const uint64_t bits = a[from] & b[from] & ~c[from] & firstMask; bits != 0) visit(from, bits);
+  int32_t w = from + 1;
+  for (; w + 4 <= to; w += 4) {
+    const Words2 low = loadWords2(a + w) & loadWords2(b + w) & ~loadWords2(c + w);
+    const Words2 high = loadWords2(a + w + 2) & loadWords2(b + w + 2) & ~loadWords2(c + w + 2);
+    const Words2 any = low | high;
+    if ((any[0] | any[1]) == 0) continue;
+    const uint64_t v[4] = {low[0], low[1], high[0], high[1]};
+    for (int32_t n = 0; n < 4; ++n) {
+      if (v[n] != 0) visit(w + n, v[n]);
+    }
+  }
+  for (; w < to; ++w) {
+    if (const uint64_t bits = a[w] & b[w] & ~c[w]; bits != 0) visit(w, bits);
+  }
 }
 
 void collectCoins(const MachineState& m, int32_t state, int32_t slotCount) {
@@ -139,21 +172,13 @@ constexpr DrawSteps makeDrawSteps() {
 }
 constexpr DrawSteps kBonusDraws = makeDrawSteps();
 
-// Takes the 100 draws of a chain push under the bonus rules; zero[n] is set
-// when the draw of bonus slot kBonusFirst + n is 0 (mod 1000). Returns
-// whether any was.
-bool takeBonusDraws(MachineState& m, std::array<uint8_t, kBonusSlots>& zero) {
-  const uint32_t before = m.machineRand;
-  uint8_t any = 0;
-  for (int32_t n = 0; n < kBonusSlots; ++n) {
-    const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
-    // draw / 1000, exact for every draw below 32768.
-    const uint32_t thousands = (draw * 33555u) >> 25;
-    zero[n] = draw == thousands * 1000u;
-    any |= zero[n];
-  }
-  m.machineRand = kBonusDraws.mul[kBonusSlots - 1] * before + kBonusDraws.add[kBonusSlots - 1];
-  return any != 0;
+// Whether draw number n + 1 (counting from 1) of the state `before` is 0
+// modulo 1000.
+bool bonusDrawIsZero(uint32_t before, int32_t n) {
+  const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
+  // draw / 1000, exact for every draw below 32768.
+  const uint32_t thousands = (draw * 33555u) >> 25;
+  return draw == thousands * 1000u;
 }
 
 // Coins spread too wide for the window index: every pair of the collected
@@ -179,7 +204,7 @@ void recordAllPairs(MachineState& m, int32_t reach) {
       const int32_t dy = m.coinY[j] - m.coinY[k];
       if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
       if (m.contact.related(j, k)) continue;
-      m.contact.set(j, k, dy >= 0 ? Ahead : Behind);
+      m.contact.relate(j, k, dy >= 0 ? Ahead : Behind);
     }
   }
 }
@@ -197,20 +222,16 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
   buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, 2);
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t i = scratch.coins[n];
-    if (n + 1 < scratch.coinCount) {
-      prefetchRow(m.contact.behindRow(scratch.coins[n + 1]));
-      prefetchRow(m.contact.aheadRow(scratch.coins[n + 1]));
-    }
+    if (n + kAhead < scratch.coinCount)
+      prefetchRow(m.contact.relatedRow(scratch.coins[n + kAhead]));
     const uint64_t* near = scratch.nearX[m.coinX[i] - scratch.minX].data();
-    const uint64_t* behind = m.contact.behindRow(i);
-    const uint64_t* ahead = m.contact.aheadRow(i);
-    for (int32_t w = i >> 6; w < kWords; ++w) {
-      uint64_t bits = near[w] & ~(behind[w] | ahead[w]);
-      if (w == i >> 6) bits &= bitsAbove(i);
-      for (; bits; bits &= bits - 1) {
-        resolvePair(m, i, w * 64 + std::countr_zero(bits), state, bonusRules);
-      }
-    }
+    const uint64_t* related = m.contact.relatedRow(i);
+    forCandidateWords(near, near, related, i >> 6, kWords, bitsAbove(i),
+                      [&](int32_t w, uint64_t bits) {
+                        for (; bits; bits &= bits - 1) {
+                          resolvePair(m, i, w * 64 + std::countr_zero(bits), state, bonusRules);
+                        }
+                      });
   }
 }
 
@@ -233,12 +254,20 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
   }
   if (!bonusRules) return;
   // Every bonus slot takes one draw, related or not, and moves half the step
-  // only on a draw of 0.
-  std::array<uint8_t, kBonusSlots> zero;
-  if (!takeBonusDraws(m, zero)) return;
-  for (int32_t n = 0; n < kBonusSlots; ++n) {
-    const int32_t a = kBonusFirst + n;
-    if (zero[n] && m.coinState[a] == state && hasBit(row, a)) m.coinY[a] += step / 2;
+  // only on a draw of 0. Only the draws of the bonus coins behind coin i in
+  // the pass's state can move anything; the state after all 100 draws is one
+  // affine step from the state before.
+  const uint32_t before = m.machineRand;
+  m.machineRand = kBonusDraws.mul[kBonusSlots - 1] * before + kBonusDraws.add[kBonusSlots - 1];
+  for (int32_t w = kBonusFirst / 64; w < kWords; ++w) {
+    uint64_t bits = row[w];
+    if (w * 64 < kBonusFirst) bits &= ~((uint64_t{1} << (kBonusFirst & 63)) - 1);
+    for (; bits; bits &= bits - 1) {
+      const int32_t a = w * 64 + std::countr_zero(bits);
+      if (m.coinState[a] == state && bonusDrawIsZero(before, a - kBonusFirst)) {
+        m.coinY[a] += step / 2;
+      }
+    }
   }
 }
 
@@ -258,23 +287,19 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
   const int32_t words = (slotCount + 63) / 64;
   for (int32_t n = 0; n < scratch.coinCount; ++n) {
     const int32_t j = scratch.coins[n];
-    if (n + 1 < scratch.coinCount) {
-      prefetchRow(m.contact.behindRow(scratch.coins[n + 1]));
-      prefetchRow(m.contact.aheadRow(scratch.coins[n + 1]));
-    }
+    if (n + kAhead < scratch.coinCount)
+      prefetchRow(m.contact.relatedRow(scratch.coins[n + kAhead]));
     const uint64_t* nearX = scratch.nearX[m.coinX[j] - scratch.minX].data();
     const uint64_t* nearY = scratch.nearY[m.coinY[j] - scratch.minY].data();
-    const uint64_t* behind = m.contact.behindRow(j);
-    const uint64_t* ahead = m.contact.aheadRow(j);
-    for (int32_t w = j >> 6; w < words; ++w) {
-      uint64_t bits = nearX[w] & nearY[w] & ~(behind[w] | ahead[w]);
-      if (w == j >> 6) bits &= bitsAbove(j);
-      for (; bits; bits &= bits - 1) {
-        const int32_t k = w * 64 + std::countr_zero(bits);
-        // A level pair (dy 0) is recorded Ahead.
-        m.contact.set(j, k, m.coinY[j] >= m.coinY[k] ? Ahead : Behind);
-      }
-    }
+    const uint64_t* related = m.contact.relatedRow(j);
+    forCandidateWords(nearX, nearY, related, j >> 6, words, bitsAbove(j),
+                      [&](int32_t w, uint64_t bits) {
+                        for (; bits; bits &= bits - 1) {
+                          const int32_t k = w * 64 + std::countr_zero(bits);
+                          // A level pair (dy 0) is recorded Ahead.
+                          m.contact.relate(j, k, m.coinY[j] >= m.coinY[k] ? Ahead : Behind);
+                        }
+                      });
   }
 }
 
@@ -291,7 +316,7 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
   const int32_t hi = std::max(v, t);
   const int32_t dy = m.coinY[lo] - m.coinY[hi];
   if (dy < -12 || dy > 12 || m.contact.related(lo, hi)) return;
-  m.contact.set(lo, hi, dy > 0 ? Ahead : Behind);
+  m.contact.relate(lo, hi, dy > 0 ? Ahead : Behind);
 }
 
 // The field coins of the coin pass in progress, bucketed by x modulo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
 struct FastEngine {
@@ -21,4 +22,17 @@ struct FastEngine {
   // may change the machine's coins. Without them (a lone call) it sweeps.
   static void beginCoinPass(const MachineState& m);
   static void endCoinPass();
+
+  // The coin sprites of a coin pass, in drawing order (machine/coin_sprites.cpp):
+  // the flush draws exactly the pixels that drawing each at once would, but
+  // skips the rows of coins that coins drawn later in the pass wholly cover.
+  static void queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bool lying);
+  static void flushCoinSprites(Canvas& canvas);
+
+  // The frame's clear, leaving out the pixels the back picture of the
+  // backdrop will overwrite whole (machine/frame.cpp).
+  static void clearFrame(const MachineState& m, Canvas& canvas);
+  // The backdrop, from a composed copy kept while its pictures and places
+  // stay the same (machine/fast_backdrop.cpp).
+  static void composeBackdrop(const MachineState& m, Canvas& canvas);
 };

@@ -5,6 +5,20 @@
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
+// One sprite of the backdrop.
+struct BackdropSprite {
+  int32_t x = 0;
+  int32_t y = 0;
+  const char* image = nullptr;
+  const char* mask = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+inline constexpr int32_t kMaxBackdropSprites = 5;
+
+// The backdrop's sprites in drawing order; returns how many there are.
+int32_t backdropSprites(const MachineState& m, BackdropSprite (&sprites)[kMaxBackdropSprites]);
+
 // Back, base, pusher bar (sized by the stroke), top panel, and the jackpot
 // banner while shower coins are still due.
 void drawBackdrop(const MachineState& m, Canvas& canvas);

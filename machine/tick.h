@@ -17,15 +17,36 @@
 #include "prizes/lamps.h"
 #include "prizes/magic.h"
 
+// An engine may start a frame with a clear of its own that gives the same
+// pixels once the backdrop is drawn.
+template <class Engine>
+concept ClearsFrame = requires(const MachineState& m, Canvas& canvas) {
+  Engine::clearFrame(m, canvas);
+};
+
+// An engine may draw the backdrop its own way, with the same pixels.
+template <class Engine>
+concept ComposesBackdrop = requires(const MachineState& m, Canvas& canvas) {
+  Engine::composeBackdrop(m, canvas);
+};
+
 template <MachineEngine Engine>
 void tickWith(MachineState& m, Canvas& canvas) {
   // Each bitmap file is checked on disk at most once per frame.
   beginSpriteFrame();
-  canvas.clearBlack();
+  if constexpr (ClearsFrame<Engine>) {
+    Engine::clearFrame(m, canvas);
+  } else {
+    canvas.clearBlack();
+  }
   showerStep(m);
   pusherStep<Engine>(m);
   gateStep(m);
-  drawBackdrop(m, canvas);
+  if constexpr (ComposesBackdrop<Engine>) {
+    Engine::composeBackdrop(m, canvas);
+  } else {
+    drawBackdrop(m, canvas);
+  }
   drawGate(m, canvas);
   drawHud(m, canvas);
   canvas.setPen(3, 255, 255, 0);

@@ -56,25 +56,27 @@ std::string stateViolation(const MachineState& m) {
 std::string relationViolation(const MachineState& m) {
   for (int32_t i = 0; i < kCoinSlots; ++i) {
     const uint64_t* behind = m.contact.behindRow(i);
-    const uint64_t* ahead = m.contact.aheadRow(i);
-    if (rowBit(behind, i) || rowBit(ahead, i)) return describe("slot related to itself", i);
-    if ((behind[ContactTable::kWords - 1] | ahead[ContactTable::kWords - 1]) >> (kCoinSlots & 63)) {
+    const uint64_t* related = m.contact.relatedRow(i);
+    if (rowBit(behind, i) || rowBit(related, i)) return describe("slot related to itself", i);
+    if ((behind[ContactTable::kWords - 1] | related[ContactTable::kWords - 1]) >>
+        (kCoinSlots & 63)) {
       return describe("bits beyond the last slot in row", i);
     }
     for (int32_t w = 0; w < ContactTable::kWords; ++w) {
-      // Coin a behind coin i must read as coin i ahead of coin a, and never
-      // also as coin i behind coin a; and the other way round.
+      // Coin a behind coin i must make the pair related from both sides, and
+      // never also read as coin i behind coin a.
+      if (behind[w] & ~related[w]) return describe("behind bit of an unrelated pair at slot", i);
       for (uint64_t bits = behind[w]; bits; bits &= bits - 1) {
         const int32_t a = w * 64 + std::countr_zero(bits);
-        if (!rowBit(m.contact.aheadRow(a), i))
-          return describe("ahead row misses a pair of slot", i);
         if (rowBit(m.contact.behindRow(a), i))
           return describe("pair recorded both ways at slot", i);
       }
-      for (uint64_t bits = ahead[w]; bits; bits &= bits - 1) {
+      for (uint64_t bits = related[w]; bits; bits &= bits - 1) {
         const int32_t a = w * 64 + std::countr_zero(bits);
-        if (!rowBit(m.contact.behindRow(a), i))
-          return describe("behind row misses a pair of slot", i);
+        if (!rowBit(m.contact.relatedRow(a), i))
+          return describe("related row misses a pair of slot", i);
+        if (!rowBit(behind, a) && !rowBit(m.contact.behindRow(a), i))
+          return describe("related pair with no direction at slot", i);
       }
     }
   }

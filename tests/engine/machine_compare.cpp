@@ -85,8 +85,8 @@ std::string machineDifference(const MachineState& expected, const MachineState& 
         !d.empty()) {
       return d;
     }
-    if (std::string d =
-            rowDifference("ahead", i, expected.contact.aheadRow(i), actual.contact.aheadRow(i));
+    if (std::string d = rowDifference("related", i, expected.contact.relatedRow(i),
+                                      actual.contact.relatedRow(i));
         !d.empty()) {
       return d;
     }

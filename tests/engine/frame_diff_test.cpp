@@ -1,0 +1,333 @@
+// The fast engine's frames against the reference's, drawn from real
+// pictures: the build's generated assets, and coin bitmaps replaced by ones
+// whose masks are not the generator's (partly transparent edges, bits kept
+// through, an image that is not black where its mask is white, a picture
+// that covers nothing at all). Whole ticks from the set-up and loaded
+// machines, and single coin passes on random machines over canvases of odd
+// sizes holding any pixel values, coins across every canvas edge.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
+#include "machine/coin_pass.h"
+#include "machine/fast_engine.h"
+#include "machine/insertion.h"
+#include "machine/tick.h"
+#include "replay/load_states.h"
+#include "sound/cue_recorder.h"
+#include "tests/engine/machine_compare.h"
+#include "tests/engine/random_machine.h"
+#include "tests/reference/reference_engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One coin picture pair, as a function of the pixel: (mask, image).
+struct PixelPair {
+  uint32_t mask;
+  uint32_t image;
+};
+using PictureRule = PixelPair (*)(int32_t x, int32_t y, int32_t size);
+
+// The generator's kind of coin, but its disc not black under a white mask
+// and a rim that keeps some bits and sets others.
+PixelPair rimmedDisc(int32_t x, int32_t y, int32_t size) {
+  const int32_t c = size - 1;
+  const int32_t d = (2 * x - c) * (2 * x - c) + (2 * y - c) * (2 * y - c);
+  if (d < c * c / 2) return {0xFFFFFF, 0x336699u + static_cast<uint32_t>(x * 0x010203)};
+  if (d < c * c) return {0xF0F0F0, 0xFFFFFF};  // high nibbles set, low ones kept
+  return {0x000000, 0xFFFFFF};                 // transparent
+}
+
+// Stripes of every kind of pixel: opaque, kept, masked channels, cleared.
+PixelPair stripes(int32_t x, int32_t y, int32_t) {
+  switch ((x + 2 * y) % 5) {
+    case 0:
+      return {0xFFFFFF, 0xC0FFEE};
+    case 1:
+      return {0x000000, 0xFFFFFF};
+    case 2:
+      return {0x0000FF, 0xFFFFFF};  // blue set, the rest kept
+    case 3:
+      return {0x000000, 0x00FF00};  // green kept, the rest cleared
+    default:
+      return {0xFF00FF, 0xFF00FF};  // red and blue set, green cleared
+  }
+}
+
+// No pixel sets all of its colour: nothing can hide what lies below.
+PixelPair keepsBits(int32_t x, int32_t y, int32_t) {
+  return {(x + y) % 2 == 0 ? 0x800000u : 0x000000u, 0xF0F0F0};
+}
+
+struct PictureSet {
+  const char* name;
+  PictureRule falling;        // coin.bmp / coinmask.bmp; nullptr: the generated ones
+  PictureRule lying;          // coin2.bmp / coin2mask.bmp
+  int32_t size;               // side of the replaced files (scaled to the coin's)
+  const char* backFile = "";  // written over back.bmp: "" keeps it, "missing", "garbage"
+};
+
+const PictureSet kPictureSets[] = {
+    {"generated", nullptr, nullptr, 0},
+    {"rimmed", rimmedDisc, rimmedDisc, 15},
+    {"stripes_scaled", stripes, rimmedDisc, 7},
+    {"keeps_bits", keepsBits, stripes, 15},
+    {"no_back", nullptr, nullptr, 0, "missing"},
+    {"garbage_back", rimmedDisc, rimmedDisc, 15, "garbage"},
+};
+
+void PrintTo(const PictureSet& set, std::ostream* out) {
+  *out << set.name;
+}
+
+void writePair(const fs::path& dir, const char* image, const char* mask, PictureRule rule,
+               int32_t size) {
+  Bitmap picture(size, size), maskPicture(size, size);
+  for (int32_t y = 0; y < size; ++y) {
+    for (int32_t x = 0; x < size; ++x) {
+      const PixelPair p = rule(x, y, size);
+      maskPicture.at(x, y) = p.mask;
+      picture.at(x, y) = p.image;
+    }
+  }
+  ASSERT_TRUE(writeFile((dir / image).string(), encodeBmp24(picture)));
+  ASSERT_TRUE(writeFile((dir / mask).string(), encodeBmp24(maskPicture)));
+}
+
+// The build's assets copied into a directory of the test's own, with the
+// set's coin pictures written over them; the test runs inside it.
+class FramePictures : public ::testing::TestWithParam<PictureSet> {
+ protected:
+  void SetUp() override {
+    const PictureSet& set = GetParam();
+    dir = fs::temp_directory_path() /
+          ("zelvora-frame-diff-" + std::string(set.name) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(ZELVORA_BUILD_ASSETS)) {
+      if (entry.path().extension() == ".bmp")
+        fs::copy_file(entry.path(), dir / entry.path().filename());
+    }
+    ASSERT_TRUE(fs::exists(dir / "coin2.bmp")) << "no generated assets in " << ZELVORA_BUILD_ASSETS;
+    if (set.falling != nullptr) {
+      writePair(dir, kFallingCoinImage, kFallingCoinMask, set.falling, set.size);
+      writePair(dir, kLyingCoinImage, kLyingCoinMask, set.lying, set.size);
+    }
+    if (std::string(set.backFile) == "missing") fs::remove(dir / "back.bmp");
+    if (std::string(set.backFile) == "garbage") {
+      ASSERT_TRUE(writeFile((dir / "back.bmp").string(), {'B', 'M', 1, 2, 3}));
+    }
+    previous = fs::current_path();
+    fs::current_path(dir);
+    clearSpriteCache();
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    clearSpriteCache();
+    fs::remove_all(dir);
+  }
+  fs::path dir, previous;
+};
+
+bool samePixels(const Canvas& a, const Canvas& b) {
+  return a.width == b.width && a.height == b.height &&
+         std::memcmp(
+             a.pixels, b.pixels,
+             sizeof(uint32_t) * static_cast<size_t>(a.width) * static_cast<size_t>(a.height)) == 0;
+}
+
+// Where the first differing pixel is, for the failure message.
+std::string firstDifference(const Canvas& expected, const Canvas& actual) {
+  for (int32_t y = 0; y < expected.height; ++y) {
+    for (int32_t x = 0; x < expected.width; ++x) {
+      if (expected.pixelAt(x, y) != actual.pixelAt(x, y)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "pixel (%d, %d): %08x vs %08x", static_cast<int>(x),
+                      static_cast<int>(y), static_cast<unsigned>(expected.pixelAt(x, y)),
+                      static_cast<unsigned>(actual.pixelAt(x, y)));
+        return text;
+      }
+    }
+  }
+  return "same";
+}
+
+struct TickRun {
+  const char* load;  // nullptr: the set-up machine
+  int32_t ticks;
+  int32_t showerCoins = 0;  // coins still due: the banner shows until they are
+};
+
+TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
+  // Enough ticks for coins to land, drop off the deck and pay out, and for
+  // the pusher to turn.
+  const TickRun runs[] = {{nullptr, 12}, {nullptr, 6, 2}, {"busy", 8}, {"full", 3}};
+  for (const TickRun& run : runs) {
+    auto fast = std::make_unique<MachineState>();
+    auto reference = std::make_unique<MachineState>();
+    if (run.load != nullptr) {
+      ASSERT_TRUE(loadMachine(*fast, run.load));
+    } else {
+      setupMachine(*fast);
+    }
+    fast->showerCoins = run.showerCoins;
+    *reference = *fast;
+    auto fastCanvas = std::make_unique<Canvas>();
+    auto referenceCanvas = std::make_unique<Canvas>();
+    fastCanvas->attachBuffer(1200, 800);
+    referenceCanvas->attachBuffer(1200, 800);
+    // Whatever the buffer held before the first frame must be cleared.
+    std::mt19937 noise(7);
+    for (int64_t p = 0; p < int64_t{1200} * 800; ++p) {
+      fastCanvas->pixels[p] = referenceCanvas->pixels[p] = static_cast<uint32_t>(noise());
+    }
+    const char* name = run.load != nullptr ? run.load : "start";
+    for (int32_t n = 1; n <= run.ticks; ++n) {
+      referenceTick(*reference, *referenceCanvas);
+      tick(*fast, *fastCanvas);
+      ASSERT_EQ(machineDifference(*reference, *fast), "") << name << " tick " << n;
+      ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
+          << name << " frame of tick " << n << ": "
+          << firstDifference(*referenceCanvas, *fastCanvas);
+      // A coin from each chute now and then, so falling coins are drawn.
+      if (n % 3 == 1) {
+        dropCoin(*fast, n % 2 == 0 ? kVkLeft : kVkRight);
+        dropCoin(*reference, n % 2 == 0 ? kVkLeft : kVkRight);
+      }
+    }
+  }
+}
+
+// Dense heaps of lying coins across the canvas's edges and corners, in the
+// free slots: coins that cover each other where only part of them lies on
+// the canvas.
+void pileAtEdges(MachineState& m, int32_t width, int32_t height, std::mt19937& g) {
+  auto near = [&](int32_t extent) {
+    const int32_t edge = g() % 2 == 0 ? 0 : extent;
+    return edge - kCoinSize + static_cast<int32_t>(g() % (kCoinSize + 4));
+  };
+  for (int32_t slot = 0; slot < kCoinSlots; ++slot) {
+    if (m.coinState[slot] != Free || g() % 3 != 0) continue;
+    m.coinState[slot] = g() % 4 == 0 ? OnPusher : OnField;
+    const bool alongTop = g() % 2 == 0;
+    m.coinX[slot] =
+        alongTop ? static_cast<int32_t>(g() % static_cast<uint32_t>(width + 1)) - 8 : near(width);
+    m.coinY[slot] =
+        alongTop ? near(height) : static_cast<int32_t>(g() % static_cast<uint32_t>(height + 1)) - 8;
+  }
+}
+
+// A backdrop picture replaced between frames shows from the next frame, in
+// both engines alike; so does one that goes missing and comes back.
+TEST_P(FramePictures, ReplacedBackdropPicturesShowFromTheNextFrame) {
+  auto fast = std::make_unique<MachineState>();
+  setupMachine(*fast);
+  auto reference = std::make_unique<MachineState>();
+  *reference = *fast;
+  auto fastCanvas = std::make_unique<Canvas>();
+  auto referenceCanvas = std::make_unique<Canvas>();
+  fastCanvas->attachBuffer(1200, 800);
+  referenceCanvas->attachBuffer(1200, 800);
+  const std::string base = (dir / "base.bmp").string();
+  const std::string top = (dir / "top.bmp").string();
+  // The stroke runs -2, -1, 0, 1, 0, -1, -2, -3, -4, -3, -2, -1, 0, 1: each
+  // change comes at a stroke whose frame was drawn before.
+  for (int32_t n = 1; n <= 14; ++n) {
+    if (n == 5) {
+      ASSERT_TRUE(writeFile((dir / "basemask.bmp").string(), encodeBmp24(Bitmap(9, 9, 0x00FF00))));
+    }
+    if (n == 6) {
+      Bitmap other(217, 240, 0x123456);
+      for (int32_t x = 0; x < 217; ++x) other.at(x, x % 240) = 0xFFFFFF;
+      ASSERT_TRUE(writeFile(base, encodeBmp24(other)));
+    }
+    if (n == 7) {
+      ASSERT_TRUE(writeFile(top, encodeBmp24(Bitmap(5, 3, 0xABCDEF))));  // scaled up
+    }
+    if (n == 10) fs::remove(top);
+    if (n == 12) {
+      ASSERT_TRUE(writeFile(top, encodeBmp24(Bitmap(165, 162, 0x0F0F0F))));
+    }
+    referenceTick(*reference, *referenceCanvas);
+    tick(*fast, *fastCanvas);
+    ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
+        << "frame of tick " << n << ": " << firstDifference(*referenceCanvas, *fastCanvas);
+  }
+  EXPECT_EQ(fastCanvas->pixelAt(fast->machineX + 30, fast->machineY - 120), 0x0F0F0Fu)
+      << "the last top picture shows";
+}
+
+TEST_P(FramePictures, CoinPassesDrawTheReferencePixels) {
+  struct CanvasSize {
+    int32_t width, height;
+  };
+  // The game's canvas, one narrower than the machine's area whose width is
+  // no multiple of 4 or 64, and one smaller than a coin.
+  const CanvasSize sizes[] = {{1200, 800}, {203, 157}, {13, 9}};
+  auto start = std::make_unique<MachineState>();
+  auto reference = std::make_unique<MachineState>();
+  auto fast = std::make_unique<MachineState>();
+  int32_t drawn = 0;
+  for (int32_t n = 0; n < 60; ++n) {
+    const uint32_t seed = static_cast<uint32_t>(n) * 2654435761u + 17u;
+    std::mt19937 g(seed);
+    randomMachine(*start, g);
+    const CanvasSize size = sizes[n % 3];
+    if (n % 4 >= 2) pileAtEdges(*start, size.width, size.height, g);
+    Canvas referenceCanvas, fastCanvas;
+    referenceCanvas.attachBuffer(size.width, size.height);
+    fastCanvas.attachBuffer(size.width, size.height);
+    // Half the passes draw over black, half over any pixel values, the top
+    // byte included.
+    const bool overNoise = n % 2 == 1;
+    if (overNoise) {
+      for (int64_t p = 0; p < int64_t{size.width} * size.height; ++p) {
+        referenceCanvas.pixels[p] = fastCanvas.pixels[p] = static_cast<uint32_t>(g());
+      }
+    } else {
+      referenceCanvas.clearBlack();
+      fastCanvas.clearBlack();
+    }
+    *reference = *start;
+    *fast = *start;
+    beginSpriteFrame();
+    coinPass<ReferenceEngine>(*reference, referenceCanvas);
+    endSpriteFrame();
+    beginSpriteFrame();
+    coinPass<FastEngine>(*fast, fastCanvas);
+    endSpriteFrame();
+    ASSERT_EQ(machineDifference(*reference, *fast), "") << "seed " << seed;
+    ASSERT_TRUE(samePixels(referenceCanvas, fastCanvas))
+        << "seed " << seed << " canvas " << size.width << "x" << size.height << ": "
+        << firstDifference(referenceCanvas, fastCanvas);
+    if (!overNoise) {
+      drawn +=
+          !std::all_of(fastCanvas.pixels, fastCanvas.pixels + int64_t{size.width} * size.height,
+                       [](uint32_t p) { return p == 0; });
+      // The next clear must still leave every pixel black.
+      fastCanvas.clearBlack();
+      ASSERT_TRUE(std::all_of(fastCanvas.pixels,
+                              fastCanvas.pixels + int64_t{size.width} * size.height,
+                              [](uint32_t p) { return p == 0; }))
+          << "seed " << seed << ": the clear after the pass left pixels";
+    }
+  }
+  EXPECT_GT(drawn, 10) << "the passes must draw coins for the comparison to mean much";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, FramePictures, ::testing::ValuesIn(kPictureSets),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
