@@ -55,6 +55,21 @@ size_t splitWords(std::string_view line, std::string_view (&words)[3]) {
   return count;
 }
 
+// A "# state: NAME" header line, with `name` trimmed of the spaces around it.
+bool stateLine(std::string_view line, std::string_view& name) {
+  const size_t hash = line.find_first_not_of(kSpace);
+  if (hash == std::string_view::npos || line[hash] != '#') return false;
+  std::string_view rest = line.substr(hash + 1);
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(kSpace)));
+  constexpr std::string_view kKey = "state:";
+  if (rest.substr(0, kKey.size()) != kKey) return false;
+  rest.remove_prefix(kKey.size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(kSpace)));
+  const size_t last = rest.find_last_not_of(kSpace);
+  name = last == std::string_view::npos ? std::string_view() : rest.substr(0, last + 1);
+  return true;
+}
+
 std::string osReason(int error) {
   return std::generic_category().message(error);
 }
@@ -91,6 +106,7 @@ ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
   int64_t lineNumber = 0;
   auto fail = [&](const std::string& message) {
     result.keys.clear();
+    result.startState.clear();
     result.error = fileName + ":" + std::to_string(lineNumber) + ": " + message;
     return result;
   };
@@ -100,6 +116,20 @@ ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    std::string_view name;
+    if (stateLine(line, name)) {
+      if (!result.keys.empty()) return fail("'# state:' must come before the first key");
+      if (!result.startState.empty()) return fail("a second '# state:' line");
+      if (name.empty()) return fail("'# state:' needs the name of a snapshot file");
+      for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          return fail("bad snapshot name '" + quoteForMessage(name) + "'");
+        }
+      }
+      result.startState = name;
+      continue;
+    }
 
     std::string_view words[3];
     const size_t count = splitWords(line.substr(0, line.find('#')), words);
@@ -179,8 +209,9 @@ ReplayParse readReplayFile(const std::string& path) {
   return parseReplay(text, path);
 }
 
-std::string formatReplay(const std::vector<ReplayKey>& keys) {
+std::string formatReplay(const std::vector<ReplayKey>& keys, const std::string& startState) {
   std::string out = "# Zelvora replay: <tick> <key>\n";
+  if (!startState.empty()) out += "# state: " + startState + "\n";
   for (const ReplayKey& k : keys) {
     const std::string name = k.key == kVkLeft    ? "left"
                              : k.key == kVkRight ? "right"
@@ -188,4 +219,10 @@ std::string formatReplay(const std::vector<ReplayKey>& keys) {
     out += std::to_string(k.tick) + " " + name + "\n";
   }
   return out;
+}
+
+std::string startStatePath(const std::string& replayPath, const std::string& startState) {
+  const fs::path state(startState);
+  if (state.is_absolute()) return startState;
+  return (fs::path(replayPath).parent_path() / state).string();
 }

@@ -23,7 +23,8 @@ struct ReplayKey {
 
 struct ReplayParse {
   std::vector<ReplayKey> keys;
-  std::string error;  // "FILE:LINE: message" (or "FILE: message"), empty when good
+  std::string startState;  // the "# state:" name as written, empty when none
+  std::string error;       // "FILE:LINE: message" (or "FILE: message"), empty when good
 };
 
 // The longest run anything asks for: 100,000,000 ticks of 200 ms, about 231
@@ -57,5 +58,11 @@ size_t playKeysOfTick(const std::vector<ReplayKey>& keys, size_t next, int64_t t
   return next;
 }
 
-// The text form of a list of keys, readable by parseReplay.
-std::string formatReplay(const std::vector<ReplayKey>& keys);
+// The text form of a list of keys, readable by parseReplay; with a
+// `startState`, its "# state:" line names that snapshot (a name without line
+// breaks, e.g. the snapshot file's name when it lies beside the record).
+std::string formatReplay(const std::vector<ReplayKey>& keys, const std::string& startState = {});
+
+// Where the snapshot a replay names lies: `startState` as it stands when it is
+// absolute, else taken from the folder of the replay file at `replayPath`.
+std::string startStatePath(const std::string& replayPath, const std::string& startState);

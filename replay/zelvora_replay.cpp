@@ -19,6 +19,7 @@
 #include "replay/asset_dir.h"
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
+#include "replay/snapshot.h"
 #include "sound/cue_recorder.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +29,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: zelvora-replay [--ticks N] [--replay FILE] [--trace] [--coins] [--assets DIR]\n"
     "                      [--frame FILE.png] [--frames DIR --every K] [--timedemo]\n"
-    "                      [--load busy|full] [--frame-hash]\n"
-    "  --ticks N      ticks to run (default: up to the replay's last key, else 0);\n"
-    "                 at most 100000000 ticks (about 231 days of play)\n"
+    "                      [--load busy|full] [--frame-hash] [--state FILE]\n"
+    "                      [--save-state FILE]\n"
+    "  --ticks N      run up to tick N, counted from the set-up even when starting\n"
+    "                 from a snapshot (default: up to the replay's last key, else no\n"
+    "                 ticks); at most 100000000 ticks (about 231 days of play)\n"
     "  --replay FILE  key-downs to apply: lines '<tick> <key>' (left, right or a code\n"
     "                 0-255; ticks from 0 to 100000000, never decreasing); '#' starts\n"
     "                 a comment; a file is read up to 64 MB\n"
@@ -43,7 +46,16 @@ constexpr const char* kUsage =
     "  --frames DIR   write DIR/frame-<tick>.png every K ticks (with --every K)\n"
     "  --timedemo     run as fast as possible; print ticks/s, median and p99 tick time\n"
     "  --load NAME    start from a loaded machine instead of the set-up one\n"
-    "  --frame-hash   print the last frame's FNV-1a 64 hash (16 hex digits)\n";
+    "  --frame-hash   print the last frame's FNV-1a 64 hash (16 hex digits)\n"
+    "  --state FILE   start from a snapshot taken after tick T instead of the set-up:\n"
+    "                 the trace goes on from the line tick=T (as the run that saved it\n"
+    "                 printed it); replay keys before tick T are skipped, those at T and\n"
+    "                 later are applied, so a replay cut anywhere plays on to the same\n"
+    "                 trace. A replay with a '# state: NAME' line starts from that\n"
+    "                 snapshot (NAME relative to the replay's folder) unless --state is\n"
+    "                 given\n"
+    "  --save-state FILE  write a snapshot after the last tick, before that tick's keys\n"
+    "                 (a run from it applies them)\n";
 
 struct Options {
   int64_t ticks = -1;
@@ -57,6 +69,8 @@ struct Options {
   bool timedemo = false;
   bool frameHash = false;
   std::string load;
+  std::string state;
+  std::string saveState;
 };
 
 int usageError(const std::string& message) {
@@ -106,13 +120,16 @@ int parseOptions(int argc, char** argv, Options& o) {
       if (const int status = parseCount(flag, v, n); status != 0) return status;
       (flag == "--ticks" ? o.ticks : o.every) = n;
     } else if (flag == "--replay" || flag == "--assets" || flag == "--frame" ||
-               flag == "--frames" || flag == "--load") {
+               flag == "--frames" || flag == "--load" || flag == "--state" ||
+               flag == "--save-state") {
       if (!value(v) || *v == '\0') return usageError(flag + " needs a value");
       std::string& target = flag == "--replay"   ? o.replay
                             : flag == "--assets" ? o.assets
                             : flag == "--frame"  ? o.frame
                             : flag == "--frames" ? o.framesDir
-                                                 : o.load;
+                            : flag == "--load"   ? o.load
+                            : flag == "--state"  ? o.state
+                                                 : o.saveState;
       target = v;
     } else {
       return usageError("unknown argument '" + flag + "'");
@@ -120,6 +137,8 @@ int parseOptions(int argc, char** argv, Options& o) {
   }
   if (!o.framesDir.empty() && o.every <= 0) return usageError("--frames needs --every K (K > 0)");
   if (o.framesDir.empty() && o.every > 0) return usageError("--every needs --frames DIR");
+  if (!o.load.empty() && !o.state.empty())
+    return usageError("--load and --state exclude each other");
   return 0;
 }
 
@@ -168,13 +187,38 @@ int main(int argc, char** argv) {
       return 2;
     }
     keys = std::move(parsed.keys);
+    if (o.state.empty() && !parsed.startState.empty()) {
+      if (!o.load.empty()) {
+        return usageError("--load cannot be used with " + o.replay +
+                          ", which starts from a snapshot");
+      }
+      o.state = startStatePath(o.replay, parsed.startState);
+    }
   }
-  if (o.ticks < 0) o.ticks = keys.empty() ? 0 : keys.back().tick;
+
+  // A snapshot is read before anything else happens to the machine; a bad
+  // one ends the run.
+  int64_t startTick = 0;
+  std::vector<std::string> startCues;
+  if (!o.state.empty()) {
+    std::string error;
+    if (!readSnapshotFile(o.state, machine, startTick, error, &startCues)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (o.ticks < 0) {
+    o.ticks = keys.empty() ? startTick : std::max(startTick, keys.back().tick);
+  } else if (o.ticks < startTick) {
+    return usageError("--ticks " + std::to_string(o.ticks) + " lies before tick " +
+                      std::to_string(startTick) + ", where " + o.state + " starts");
+  }
 
   // Output paths are taken relative to where we were started, before the
   // working directory becomes the asset directory.
   std::error_code ec;
   if (!o.frame.empty()) o.frame = fs::absolute(o.frame, ec).string();
+  if (!o.saveState.empty()) o.saveState = fs::absolute(o.saveState, ec).string();
   if (!o.framesDir.empty()) {
     o.framesDir = fs::absolute(o.framesDir, ec).string();
     fs::create_directories(o.framesDir, ec);
@@ -202,9 +246,9 @@ int main(int argc, char** argv) {
   }
 
   gameCanvas.attachBuffer(1200, 800);
-  if (o.load.empty()) {
+  if (o.state.empty() && o.load.empty()) {
     setupMachine(machine);
-  } else if (!loadMachine(machine, o.load)) {
+  } else if (o.state.empty() && !loadMachine(machine, o.load)) {
     return usageError("unknown load '" + o.load + "' (busy or full)");
   }
 
@@ -212,20 +256,22 @@ int main(int argc, char** argv) {
   auto applyKeys = [&](int64_t tickNumber) {
     nextKey = playKeysOfTick(keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); });
   };
-  auto report = [&](int64_t tickNumber) {
+  auto report = [&](int64_t tickNumber, const std::vector<std::string>& cues) {
     if (!o.trace) return;
-    std::string out = traceLine(machine, tickNumber, recordedCues()) + "\n";
+    std::string out = traceLine(machine, tickNumber, cues) + "\n";
     if (o.coins) out += coinLines(machine);
     std::fputs(out.c_str(), stdout);
   };
 
+  // The keys of the last tick are not applied: nothing shows them, and a
+  // snapshot saved after it leaves them to the run that goes on from it.
   clearRecordedCues();
-  report(0);
-  applyKeys(0);
+  report(startTick, startCues);
+  if (startTick < o.ticks) applyKeys(startTick);
   TickTimes tickTimes;
   if (o.timedemo) tickTimes.start();
   const auto runStart = std::chrono::steady_clock::now();
-  for (int64_t n = 1; n <= o.ticks; ++n) {
+  for (int64_t n = startTick + 1; n <= o.ticks; ++n) {
     clearRecordedCues();
     const auto start = std::chrono::steady_clock::now();
     tick(machine, gameCanvas);
@@ -234,7 +280,7 @@ int main(int argc, char** argv) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count());
     }
-    report(n);
+    report(n, recordedCues());
     if (!o.framesDir.empty() && n % o.every == 0) {
       const std::string path =
           (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
@@ -243,7 +289,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    applyKeys(n);
+    if (n < o.ticks) applyKeys(n);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
@@ -253,11 +299,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelvora-replay: cannot write %s\n", o.frame.c_str());
     return 1;
   }
+  if (!o.saveState.empty()) {
+    std::string error;
+    const bool ticked = o.ticks > startTick;
+    if (!writeSnapshotFile(o.saveState, machine, o.ticks, error,
+                           ticked ? recordedCues() : startCues)) {
+      std::fprintf(stderr, "zelvora-replay: %s\n", error.c_str());
+      return 1;
+    }
+  }
   if (o.frameHash) std::printf("%s\n", frameHashText(gameCanvas).c_str());
   if (o.timedemo) {
     std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
-                static_cast<long long>(o.ticks), seconds,
-                seconds > 0 ? static_cast<double>(o.ticks) / seconds : 0.0,
+                static_cast<long long>(o.ticks - startTick), seconds,
+                seconds > 0 ? static_cast<double>(o.ticks - startTick) / seconds : 0.0,
                 tickTimes.percentileMs(0.5), tickTimes.percentileMs(0.99));
   }
   std::fflush(stdout);
