@@ -206,4 +206,47 @@ TEST(ReplayFile, KeysPlayAtTheirTickInFileOrder) {
   EXPECT_EQ(played.size(), 3u);
 }
 
+// A record from a resumed machine names its snapshot in a header line, which
+// older readers took for a comment.
+TEST(ReplayFile, StateLineNamesTheSnapshotARecordStartsFrom) {
+  const struct {
+    const char* text;
+    const char* state;  // the name read, or nullptr for the error expected
+    const char* error;
+  } cases[] = {
+      {"# Zelvora replay\n# state: rec.replay.state\n40 left\n", "rec.replay.state", ""},
+      {"#state:a b.state  \r\n40 left\n", "a b.state", ""},
+      {"\t#  state:\t/abs/x.state\n", "/abs/x.state", ""},
+      {"# stateful comment\n# the state: of things\n3 right\n", "", ""},
+      {"3 right\n# state: late.state\n", nullptr, "f:2: '# state:' must come before the first key"},
+      {"# state: a\n# state: b\n", nullptr, "f:2: a second '# state:' line"},
+      {"# state:   \n", nullptr, "f:1: '# state:' needs the name of a snapshot file"},
+      {"# state: a\x01"
+       "b\n",
+       nullptr, "f:1: bad snapshot name 'a\\x01b'"},
+  };
+  for (const auto& c : cases) {
+    const ReplayParse parsed = parseReplay(c.text, "f");
+    if (c.state == nullptr) {
+      EXPECT_EQ(parsed.error, c.error) << c.text;
+      EXPECT_EQ(parsed.startState, "") << c.text;
+    } else {
+      EXPECT_EQ(parsed.error, "") << c.text;
+      EXPECT_EQ(parsed.startState, c.state) << c.text;
+    }
+  }
+  // What formatReplay writes reads back, keys and state alike.
+  const std::vector<ReplayKey> keys = {{40, 0x25}, {40, 0x27}, {52, 65}};
+  const ReplayParse back = parseReplay(formatReplay(keys, "rec.replay.state"), "f");
+  EXPECT_EQ(back.error, "");
+  EXPECT_EQ(back.keys, keys);
+  EXPECT_EQ(back.startState, "rec.replay.state");
+  EXPECT_EQ(parseReplay(formatReplay(keys), "f").startState, "");
+  // The name is taken from the replay's folder unless it is absolute.
+  EXPECT_EQ(startStatePath("/r/rec.replay", "rec.state"), "/r/rec.state");
+  EXPECT_EQ(startStatePath("rec.replay", "rec.state"), "rec.state");
+  EXPECT_EQ(startStatePath("d/rec.replay", "s/rec.state"), "d/s/rec.state");
+  EXPECT_EQ(startStatePath("/r/rec.replay", "/elsewhere/rec.state"), "/elsewhere/rec.state");
+}
+
 }  // namespace
