@@ -1,3 +1,204 @@
 #include "shell/sdl/saved_game.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/insertion.h"
+#include "machine/tick.h"
+#include "machine/trace.h"
+#include "replay/snapshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable (or unsets it, for nullopt) for one scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvVar() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::unique_ptr<MachineState> setUpMachine() {
+  auto m = std::make_unique<MachineState>();
+  setupMachine(*m);
+  return m;
+}
+
+std::unique_ptr<MachineState> playedMachine() {
+  auto m = std::make_unique<MachineState>();
+  setupMachine(*m);
+  Canvas canvas;
+  canvas.attachBuffer(1200, 800);
+  for (int n = 0; n < 30; ++n) {
+    if (n % 4 == 0) dropCoin(*m, kVkRight);
+    tick(*m, canvas);
+  }
+  return m;
+}
+
+class SavedGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("zelvora-saved-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    state.emplace("XDG_STATE_HOME", root.string());
+  }
+  void TearDown() override {
+    state.reset();
+    fs::remove_all(root);
+  }
+  fs::path root;
+  std::optional<EnvVar> state;
+};
+
+TEST(SavedGamePath, FollowsXdgStateHomeElseHome) {
+  const struct {
+    std::optional<std::string> xdg, home;
+    std::string expected;
+  } cases[] = {
+      {"/x/state", "/home/p", "/x/state/zelvora/machine.state"},
+      {"", "/home/p", "/home/p/.local/state/zelvora/machine.state"},
+      {std::nullopt, "/home/p", "/home/p/.local/state/zelvora/machine.state"},
+      {"relative/state", "/home/p", "/home/p/.local/state/zelvora/machine.state"},
+      {"/x/state", std::nullopt, "/x/state/zelvora/machine.state"},
+      {std::nullopt, std::nullopt, ""},
+      {"", "", ""},
+      {std::nullopt, "relative/home", ""},
+  };
+  for (const auto& c : cases) {
+    EnvVar xdg("XDG_STATE_HOME", c.xdg);
+    EnvVar home("HOME", c.home);
+    EXPECT_EQ(savedGamePath(), c.expected)
+        << "XDG_STATE_HOME=" << c.xdg.value_or("(unset)") << " HOME=" << c.home.value_or("(unset)");
+  }
+}
+
+TEST_F(SavedGame, SavesIntoNewPrivateFoldersAndResumesExactly) {
+  const std::string path = savedGamePath();
+  ASSERT_EQ(path, (root / "zelvora" / "machine.state").string());
+  const auto original = playedMachine();
+  std::string error;
+  ASSERT_TRUE(saveGame(path, *setUpMachine(), 0, error)) << error;
+  ASSERT_TRUE(saveGame(path, *original, 30, error)) << error;  // replaces the first
+  struct stat folder {};
+  ASSERT_EQ(stat((root / "zelvora").c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root / "zelvora")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"machine.state"});  // no temporary file left
+
+  auto resumed = std::make_unique<MachineState>();
+  int64_t tick = 0;
+  std::string message;
+  ASSERT_EQ(resumeSavedGame(path, *resumed, tick, message), ResumeOutcome::Resumed);
+  EXPECT_EQ(tick, 30);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(traceLine(*resumed, tick, {}), traceLine(*original, 30, {}));
+}
+
+TEST_F(SavedGame, NoFileMeansNoSave) {
+  auto m = std::make_unique<MachineState>();
+  int64_t tick = 5;
+  std::string message;
+  EXPECT_EQ(resumeSavedGame((root / "zelvora" / "machine.state").string(), *m, tick, message),
+            ResumeOutcome::NoSave);
+  EXPECT_EQ(tick, 5);
+  EXPECT_EQ(message, "");
+}
+
+// Whatever cannot be resumed is kept aside whole as machine.state.bad (an
+// older one there makes way), said in one line, and the machine is untouched.
+TEST_F(SavedGame, BadFilesAreKeptAsideAndNothingIsLoaded) {
+  const fs::path folder = root / "zelvora";
+  const fs::path path = folder / "machine.state";
+  std::vector<uint8_t> good = encodeSnapshot(*playedMachine(), 30);
+  const std::string whole(good.begin(), good.end());
+  std::string flipped = whole;
+  flipped[whole.size() / 2] = static_cast<char>(flipped[whole.size() / 2] ^ 0x10);
+  std::string newer = whole;
+  newer[8] = 2;  // the version
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"truncated", whole.substr(0, whole.size() - 9), "truncated"},
+      {"corrupt", flipped, "checksum mismatch"},
+      {"newer", newer, "version 2 is newer"},
+      {"a replay", "# Zelvora replay: <tick> <key>\n3 right\n", "not a Zelvora snapshot"},
+      {"empty", "", "empty"},
+  };
+  fs::create_directories(folder);
+  writeAll(folder / "machine.state.bad", "an older bad file");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(path, c.bytes);
+    auto m = std::make_unique<MachineState>();
+    setupMachine(*m);
+    const std::string before = traceLine(*m, 0, {});
+    int64_t tick = 5;
+    std::string message;
+    ASSERT_EQ(resumeSavedGame(path.string(), *m, tick, message), ResumeOutcome::SetAside);
+    EXPECT_EQ(tick, 5);
+    EXPECT_EQ(traceLine(*m, 0, {}), before);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(readAll(folder / "machine.state.bad"), c.bytes);
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_NE(message.find(path.string() + ": "), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_NE(message.find("machine.state.bad"), std::string::npos) << message;
+  }
+}
+
+TEST_F(SavedGame, SavingSaysWhyItCannot) {
+  writeAll(root / "zelvora", "a file where the folder should be");
+  std::string error;
+  EXPECT_FALSE(saveGame(savedGamePath(), *playedMachine(), 30, error));
+  EXPECT_NE(error.find((root / "zelvora").string()), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_FALSE(saveGame("", *playedMachine(), 30, error));
+  EXPECT_NE(error, "");
+}
+
+}  // namespace
