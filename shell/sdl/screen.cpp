@@ -1,30 +1,78 @@
 #include "shell/sdl/screen.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
+
+// The picture goes to the window through SDL's window surface, scaled by our
+// own nearest-neighbour copy; no renderer is made. Measured under Xvfb with
+// bench/measure_game.sh (60 s each, release build): the accelerated renderer
+// (Mesa's software GL) took about 3% of a core at idle with a peak RSS near
+// 114 MB, most of it the GL driver; SDL's software renderer and the window
+// surface both stay far lower, and the window surface, which needs no
+// texture and no renderer copy, is the lighter of the two. See
+// bench/measure_game.sh for the figures.
 
 namespace {
 
-// 0x00RRGGBB pixels, the Canvas layout.
-constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_RGB888;
-
-SDL_Texture* makeTexture(SDL_Renderer* renderer, int32_t width, int32_t height) {
-  return SDL_CreateTexture(renderer, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+bool holdsCanvasPixels(const SDL_Surface* surface) {
+  const Uint32 format = surface->format->format;
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-void upload(SDL_Texture* texture, const Canvas& canvas) {
-  if (texture == nullptr || !canvas.attached()) return;
-  SDL_UpdateTexture(texture, nullptr, canvas.pixels, canvas.width * 4);
+// Notes the window events after which the whole client area is drawn again.
+int SDLCALL watchWindow(void* data, SDL_Event* event) {
+  auto* screen = static_cast<Screen*>(data);
+  if (event->type != SDL_WINDOWEVENT || screen->window == nullptr ||
+      event->window.windowID != SDL_GetWindowID(screen->window)) {
+    return 1;
+  }
+  switch (event->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      SDL_AtomicSet(&screen->repaint, 1);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int32_t usableScale(int displayIndex) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) != 0) return INT32_MAX;
+  return largestScale(kClientWidth, kClientHeight, usable.w, usable.h);
+}
+
+ConstPixelRows rowsOf(const Canvas& canvas) {
+  if (!canvas.attached()) return {};
+  return {canvas.pixels, canvas.width, canvas.height, canvas.width};
 }
 
 }  // namespace
 
 bool openScreen(Screen& screen, int32_t scale, int32_t frameWidth, int32_t frameHeight,
                 int32_t overlayWidth, int32_t overlayHeight, std::string& error) {
-  screen.scale = scale;
-  screen.frameWidth = frameWidth;
-  screen.frameHeight = frameHeight;
-  // Pixels stay square blocks when scaled.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The canvases are read where they are; nothing is sized from them here.
+  (void)frameWidth;
+  (void)frameHeight;
+  (void)overlayWidth;
+  (void)overlayHeight;
+  if (scale <= 0) {
+    SDL_Rect usable;
+    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                ? startScale(kClientWidth, kClientHeight, usable.w, usable.h)
+                : 1;
+  } else if (const int32_t most = usableScale(0); scale > most) {
+    error = "--scale " + std::to_string(scale) + " does not fit this display (at most " +
+            std::to_string(most) + ")";
+    return false;
+  }
+  // The native window surface, not one made through a GL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   screen.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    kClientWidth * scale, kClientHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
@@ -32,23 +80,25 @@ bool openScreen(Screen& screen, int32_t scale, int32_t frameWidth, int32_t frame
     error = SDL_GetError();
     return false;
   }
-  screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED);
-  if (screen.renderer == nullptr) {
-    screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (screen.renderer == nullptr) {
+  SDL_SetWindowMinimumSize(screen.window, kClientWidth, kClientHeight);
+  if (SDL_GetWindowSurface(screen.window) == nullptr) {
     error = SDL_GetError();
     closeScreen(screen);
     return false;
   }
-  screen.frame = makeTexture(screen.renderer, frameWidth, frameHeight);
-  screen.overlay = makeTexture(screen.renderer, overlayWidth, overlayHeight);
-  if (screen.frame == nullptr || screen.overlay == nullptr) {
-    error = SDL_GetError();
-    closeScreen(screen);
-    return false;
-  }
+  screen.scale = scale;
+  const size_t pixels = size_t{kClientWidth} * size_t{kClientHeight};
+  screen.shown.assign(pixels, 0);
+  screen.composed.assign(pixels, 0);
+  SDL_AtomicSet(&screen.repaint, 1);
+  SDL_AddEventWatch(watchWindow, &screen);
   return true;
+}
+
+int32_t largestScreenScale(const Screen& screen) {
+  const int display = screen.window != nullptr ? SDL_GetWindowDisplayIndex(screen.window) : 0;
+  const int32_t most = usableScale(display < 0 ? 0 : display);
+  return most == INT32_MAX ? 1 : most;
 }
 
 void setWindowIcon(Screen& screen, const IconPicture& icon) {
@@ -64,28 +114,137 @@ void setWindowIcon(Screen& screen, const IconPicture& icon) {
   SDL_FreeSurface(surface);
 }
 
+namespace {
+
+// The machine region of `game` with the About box over it, 1:1, into
+// `screen.composed`; blank (white) where the game has no buffer.
+void compose(Screen& screen, const Canvas& game, const Canvas* about, int32_t aboutX,
+             int32_t aboutY) {
+  const PixelRows rows = {screen.composed.data(), kClientWidth, kClientHeight, kClientWidth};
+  const ConstPixelRows frame = rowsOf(game);
+  if (frame.width < kClientWidth || frame.height < kClientHeight) {
+    std::fill(screen.composed.begin(), screen.composed.end(), 0x00FFFFFFu);
+  }
+  scalePixels(frame, {0, 0, kClientWidth, kClientHeight}, rows, 0, 0, 1);
+  if (about != nullptr) {
+    const ConstPixelRows box = rowsOf(*about);
+    scalePixels(box, {0, 0, box.width, box.height}, rows, aboutX, aboutY, 1);
+  }
+}
+
+bool sameRow(const Screen& screen, int32_t row) {
+  const size_t at = static_cast<size_t>(row) * kClientWidth;
+  return std::memcmp(screen.composed.data() + at, screen.shown.data() + at,
+                     kClientWidth * sizeof(uint32_t)) == 0;
+}
+
+}  // namespace
+
 void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int32_t aboutX,
                    int32_t aboutY) {
-  if (screen.renderer == nullptr) return;
-  SDL_SetRenderDrawColor(screen.renderer, 255, 255, 255, 255);
-  SDL_RenderClear(screen.renderer);
-  upload(screen.frame, game);
-  const SDL_Rect frameRect = {0, 0, screen.frameWidth * screen.scale,
-                              screen.frameHeight * screen.scale};
-  SDL_RenderCopy(screen.renderer, screen.frame, nullptr, &frameRect);
-  if (about != nullptr) {
-    upload(screen.overlay, *about);
-    const SDL_Rect aboutRect = {aboutX * screen.scale, aboutY * screen.scale,
-                                about->width * screen.scale, about->height * screen.scale};
-    SDL_RenderCopy(screen.renderer, screen.overlay, nullptr, &aboutRect);
+  if (screen.window == nullptr) return;
+  // Valid until the window's size changes; SDL makes a new one then.
+  SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
+  if (surface == nullptr) return;
+  bool whole = SDL_AtomicSet(&screen.repaint, 0) != 0;
+  if (surface->w != screen.surfaceWidth || surface->h != screen.surfaceHeight) {
+    screen.surfaceWidth = surface->w;
+    screen.surfaceHeight = surface->h;
+    screen.fit = fitContent(kClientWidth, kClientHeight, surface->w, surface->h);
+    screen.scale = screen.fit.scale;
+    whole = true;
   }
-  SDL_RenderPresent(screen.renderer);
+  compose(screen, game, about, aboutX, aboutY);
+  // The band of machine rows that changed since the last present.
+  int32_t first = 0;
+  int32_t last = kClientHeight;
+  if (!whole) {
+    while (first < kClientHeight && sameRow(screen, first)) ++first;
+    if (first == kClientHeight) return;  // nothing changed
+    while (last > first && sameRow(screen, last - 1)) --last;
+  }
+  const FitRect& content = screen.fit.content;
+  const int32_t s = screen.fit.scale;
+  const bool direct = holdsCanvasPixels(surface);
+  if (!direct && (screen.staging == nullptr || screen.staging->w != content.width ||
+                  screen.staging->h != content.height)) {
+    if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
+    screen.staging = SDL_CreateRGBSurfaceWithFormat(0, content.width, content.height, 32,
+                                                    SDL_PIXELFORMAT_RGB888);
+    if (screen.staging == nullptr) return;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+  SDL_Surface* target = direct ? surface : screen.staging;
+  const PixelRows rows = {static_cast<uint32_t*>(target->pixels), target->w, target->h,
+                          target->pitch / 4};
+  const ConstPixelRows machine = {screen.composed.data(), kClientWidth, kClientHeight,
+                                  kClientWidth};
+  const int32_t x = direct ? content.x : 0;
+  const int32_t y = direct ? content.y : 0;
+  scalePixels(machine, {0, first, kClientWidth, last - first}, rows, x, y + first * s, s);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  // Only what changed goes to the window: those rows, or all after a refit.
+  SDL_Rect band = {content.x, content.y + first * s, content.width, (last - first) * s};
+  if (!direct) {
+    SDL_Rect from = {0, first * s, content.width, band.h};
+    SDL_Rect to = band;
+    SDL_BlitSurface(screen.staging, &from, surface, &to);
+  }
+  std::swap(screen.shown, screen.composed);
+  if (!whole && SDL_IntersectRect(&band, &surface->clip_rect, &band) == SDL_TRUE) {
+    SDL_UpdateWindowSurfaceRects(screen.window, &band, 1);
+  } else if (whole) {
+    SDL_UpdateWindowSurface(screen.window);
+  }
+}
+
+void refitScreen(Screen& screen) {
+  SDL_AtomicSet(&screen.repaint, 1);
+}
+
+bool isFullscreenKey(SDL_Keycode sym, Uint16 modifiers) {
+  const bool alt = (modifiers & KMOD_ALT) != 0;
+  const bool others = (modifiers & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI)) != 0;
+  if (sym == SDLK_F11) return !alt && !others;
+  return (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && !others;
+}
+
+bool isFullscreen(const Screen& screen) {
+  return screen.window != nullptr &&
+         (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+             SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void toggleFullscreen(Screen& screen) {
+  if (screen.window == nullptr) return;
+  const Uint32 mode =
+      isFullscreen(screen) ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(screen.window, mode);
+  refitScreen(screen);
+}
+
+bool machinePoint(const Screen& screen, int32_t x, int32_t y, int32_t& machineX,
+                  int32_t& machineY) {
+  const FitRect& content = screen.fit.content;
+  const int32_t s = screen.fit.scale < 1 ? 1 : screen.fit.scale;
+  if (x < content.x || y < content.y) return false;
+  machineX = (x - content.x) / s;
+  machineY = (y - content.y) / s;
+  return machineX < kClientWidth && machineY < kClientHeight;
 }
 
 void closeScreen(Screen& screen) {
-  if (screen.overlay != nullptr) SDL_DestroyTexture(screen.overlay);
-  if (screen.frame != nullptr) SDL_DestroyTexture(screen.frame);
-  if (screen.renderer != nullptr) SDL_DestroyRenderer(screen.renderer);
+  SDL_DelEventWatch(watchWindow, &screen);
+  if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
   if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
-  screen = Screen{};
+  screen.window = nullptr;
+  screen.staging = nullptr;
+  screen.shown.clear();
+  screen.composed.clear();
+  screen.scale = 1;
+  screen.fit = Fit{};
+  screen.surfaceWidth = 0;
+  screen.surfaceHeight = 0;
+  SDL_AtomicSet(&screen.repaint, 0);
 }

@@ -1,37 +1,70 @@
-// The main window and what it shows: the back buffer 1:1 (or `scale` times
-// larger, nearest neighbour) from the client area's top-left corner, the
-// window background (white) beyond it, and the About box over it when open.
+// The main window and what it shows: the machine region of the back buffer
+// (the 384 x 391 client area of the Windows program) at the largest whole
+// scale the client area holds, nearest neighbour, centred on the window
+// background (white), and the About box over it when open, scaled and placed
+// with the machine. An enlarged window shows a larger machine, never more of
+// the back buffer: what lies beyond the machine region is not the machine's.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/canvas.h"
 #include "shell/sdl/icon_file.h"
+#include "shell/sdl/window_fit.h"
 
 // The client area of a 400 x 450 Win32 window with a menu bar under the
-// default Windows 10 metrics.
+// default Windows 10 metrics: the machine region the window shows.
 inline constexpr int32_t kClientWidth = 384;
 inline constexpr int32_t kClientHeight = 391;
 inline constexpr const char* kWindowTitle = "Zelvora";
 
 struct Screen {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame = nullptr;    // the game's back buffer
-  SDL_Texture* overlay = nullptr;  // the About box
-  int32_t scale = 1;
-  int32_t frameWidth = 0;
-  int32_t frameHeight = 0;
+  // When the window's surface does not hold 0x00RRGGBB pixels, the picture
+  // is scaled here first and converted on the way to the window.
+  SDL_Surface* staging = nullptr;
+  // The machine as last shown and as now composed (About box included), at
+  // 1:1: only the rows that changed are scaled and sent to the window.
+  std::vector<uint32_t> shown;
+  std::vector<uint32_t> composed;
+  int32_t scale = 1;  // the machine's current scale in the window
+  Fit fit;            // where the machine is in the client area
+  int32_t surfaceWidth = 0;
+  int32_t surfaceHeight = 0;
+  SDL_atomic_t repaint{};  // set when the whole client area must be drawn again
 };
 
-// False with `error` set when no window can be made.
+// Opens the window. `scale` 0 picks the start scale from the display (the
+// largest whole scale at which the window fits in about 80% of its usable
+// area); a given scale that does not fit the usable area is refused with
+// `error` = "--scale N does not fit this display (at most M)". The chosen
+// scale is in `screen.scale`. False with `error` set when no window is made.
+// The frame and overlay sizes are those of the canvases presentScreen gets.
 bool openScreen(Screen& screen, int32_t scale, int32_t frameWidth, int32_t frameHeight,
                 int32_t overlayWidth, int32_t overlayHeight, std::string& error);
+// The largest scale at which the window fits the usable area of the display
+// it is on (or display 0 before it is open); at least 1. SDL video must be up.
+int32_t largestScreenScale(const Screen& screen);
 void setWindowIcon(Screen& screen, const IconPicture& icon);
-// Shows `game`; with `about`, draws it at (aboutX, aboutY) client pixels over it.
+// Shows `game`; with `about`, draws it at (aboutX, aboutY) machine pixels
+// over it. Only the machine region of `game` is read. The fit follows the
+// window's size at each call, so a resized window is refitted by the next
+// present (as after SDL_WINDOWEVENT_SIZE_CHANGED).
 void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int32_t aboutX,
                    int32_t aboutY);
+// The next present draws the whole client area, background included (after
+// a resize, an expose or a device reset). Resizes and exposes of the window
+// are also noticed on their own.
+void refitScreen(Screen& screen);
+// F11 and Alt+Enter: desktop fullscreen on and off.
+bool isFullscreenKey(SDL_Keycode sym, Uint16 modifiers);
+void toggleFullscreen(Screen& screen);
+bool isFullscreen(const Screen& screen);
+// A point of the client area in machine pixels (for the About box's mouse
+// handling); false when it lies outside the machine.
+bool machinePoint(const Screen& screen, int32_t x, int32_t y, int32_t& machineX, int32_t& machineY);
 void closeScreen(Screen& screen);
