@@ -31,7 +31,7 @@ bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error)
   if (fd < 0) return fail(errno);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  const std::string text = formatReplay(log.keys);
+  const std::string text = formatReplay(log.keys, log.startState);
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);

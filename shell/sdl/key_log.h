@@ -13,6 +13,7 @@
 struct KeyLog {
   bool recording = false;
   std::vector<ReplayKey> keys;
+  std::string startState;  // the snapshot the record starts from, beside it; empty for the set-up
 };
 
 // Hands one key-down to the game, `ticksDone` ticks after set-up.

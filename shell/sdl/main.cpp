@@ -1,6 +1,7 @@
 // zelvora: the coin pusher in an SDL2 window on Linux.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,10 +13,13 @@
 #include "replay/asset_dir.h"
 #include "replay/replay_file.h"
 #include "shell/sdl/about_box.h"
+#include "shell/sdl/controller.h"
 #include "shell/sdl/icon_file.h"
 #include "shell/sdl/key_log.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/saved_game.h"
 #include "shell/sdl/screen.h"
+#include "shell/sdl/settings.h"
 #include "shell/sdl/shell_loop.h"
 #include "sound/cue_sdl.h"
 
@@ -29,8 +33,17 @@ Canvas aboutCanvas;
 
 namespace {
 
-// The whole About box as the window shows it.
+// The whole About box as the window shows it, what the window shows over
+// the machine, and the how-to-play panel's pieces.
 Canvas aboutOverlay;
+Canvas composedOverlay;
+Canvas panelScratch;
+
+// The attract demo loops a minute at least, and runs on a while after its
+// last key so that its coins settle.
+constexpr int64_t kDemoLeastTicks = 300;
+constexpr int64_t kDemoTailTicks = 50;
+constexpr const char* kDemoFile = "demo.replay";
 
 std::string exeDirectory(const char* argv0) {
   if (char* base = SDL_GetBasePath(); base != nullptr) {
@@ -63,6 +76,23 @@ bool enterAssetDir(const std::string& given, const char* argv0) {
                  "sounds. Looked in:%s\n",
                  placesLooked(search).c_str());
   }
+  return true;
+}
+
+// The bundled demo, from the asset directory (the working directory) or
+// beside the program in a build tree. False with a message when it can't.
+bool readDemo(const char* argv0, std::vector<ReplayKey>& keys, int64_t& ticks) {
+  std::error_code ec;
+  std::string path = kDemoFile;
+  if (!fs::is_regular_file(path, ec)) path = exeDirectory(argv0) + kDemoFile;
+  ReplayParse parsed = readReplayFile(path);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "zelvora: no attract demo (%s); the game starts at once\n",
+                 parsed.error.c_str());
+    return false;
+  }
+  keys = std::move(parsed.keys);
+  ticks = std::max(kDemoLeastTicks, (keys.empty() ? 0 : keys.back().tick) + kDemoTailTicks);
   return true;
 }
 
@@ -104,15 +134,43 @@ int main(int argc, char** argv) {
     }
     log.recording = true;
   }
+  // The player's machine and settings; a test run keeps neither.
+  const bool keep = keepsPlayerState(options);
+  Settings settings;
+  std::string settingsFile;
+  if (keep) {
+    settingsFile = settingsPath();
+    std::string warning;
+    settings = loadSettings(settingsFile, warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  }
+  std::string statePath;
+  if (keep) {
+    statePath = savedGamePath();
+    if (statePath.empty()) {
+      std::fprintf(stderr,
+                   "zelvora: neither XDG_STATE_HOME nor HOME is set; the machine is not kept\n");
+    }
+  }
   if (!enterAssetDir(options.assets, argv[0])) return 2;
+  std::vector<ReplayKey> demoKeys;
+  int64_t demoTicks = 0;
+  const bool attract = options.attract && readDemo(argv[0], demoKeys, demoTicks);
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "zelvora: cannot start SDL video: %s\n", SDL_GetError());
     return 1;
   }
+  // A scale given on the command line must fit; a remembered one that no
+  // longer fits (another display) gives way to the fitted one.
   Screen screen;
   std::string error;
-  if (!openScreen(screen, options.scale, 1200, 800, kAboutWidth, kAboutHeight, error)) {
+  const int32_t remembered = options.scaleGiven ? options.scale : settings.scale;
+  bool opened = openScreen(screen, remembered, 1200, 800, kClientWidth, kClientHeight, error);
+  if (!opened && !options.scaleGiven && remembered != 0) {
+    opened = openScreen(screen, 0, 1200, 800, kClientWidth, kClientHeight, error);
+  }
+  if (!opened) {
     std::fprintf(stderr, "zelvora: cannot open the window: %s\n", error.c_str());
     SDL_Quit();
     return 1;
@@ -120,16 +178,35 @@ int main(int argc, char** argv) {
   const std::optional<IconPicture> icon = readIcoImage("icons/zelvora107.ico", 32);
   if (icon) setWindowIcon(screen, *icon);
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
+  setCuesMuted(settings.muted);
   startCues();
+  startControllers();
 
-  ShellRun run{machine, gameCanvas, aboutCanvas, aboutOverlay};
+  ShellRun run{machine, gameCanvas, aboutCanvas, aboutOverlay, composedOverlay, panelScratch};
   run.icon = icon ? &*icon : nullptr;
   run.replay = options.replay.empty() ? nullptr : &replayKeys;
   run.freezeAfter = options.freezeAfter;
   run.trace = options.trace;
+  run.statePath = statePath;
+  run.fresh = options.fresh;
+  run.recordPath = options.record;
+  run.demo = attract ? &demoKeys : nullptr;
+  run.demoTicks = demoTicks;
+  run.settings = settings;
+  run.settingsPath = settingsFile;
+  // The panel comes by itself once, at a player's first start.
+  run.showHowToPlay = keep && !settings.seenHowToPlay;
   int status = runShell(screen, run, log);
 
+  // The scale the window had last is the next start's.
+  if (keep && !settingsFile.empty() && run.settings.scale != screen.scale) {
+    run.settings.scale = screen.scale;
+    if (!saveSettings(settingsFile, run.settings, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+    }
+  }
   closeScreen(screen);
+  stopControllers();
   shutdownCues();
   SDL_Quit();
   if (log.recording && !writeKeyLog(log, options.record, error)) {

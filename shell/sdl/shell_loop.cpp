@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "machine/tick.h"
 #include "machine/trace.h"
+#include "replay/snapshot.h"
 #include "shell/sdl/about_box.h"
+#include "shell/sdl/controller.h"
 #include "shell/sdl/key_route.h"
+#include "shell/sdl/overlay.h"
+#include "shell/sdl/saved_game.h"
 #include "shell/sdl/tick_clock.h"
+#include "sound/cue_sdl.h"
 
 namespace {
 
@@ -20,17 +27,131 @@ struct LoopState {
   int64_t ticksDone = 0;
   size_t nextReplayKey = 0;
   bool quit = false;
+  bool paused = false;
+  bool howToPlay = false;
+  // The attract demo runs in the machine record until the first key; its
+  // keys are never recorded.
+  bool attract = false;
+  KeyLog demoLog;
+  int64_t lastSave = 0;  // the tick of the last save (or of the start)
+  bool saveFailureSaid = false;
 };
 
 void present(Screen& screen, ShellRun& run, const LoopState& s) {
-  presentScreen(screen, run.game, s.box.open ? &run.overlay : nullptr, kAboutLeft, kAboutTop);
+  OverlayParts parts;
+  parts.about = s.box.open ? &run.overlay : nullptr;
+  parts.howToPlay = s.howToPlay;
+  parts.banner = s.attract ? "DEMO" : s.paused ? "PAUSE" : nullptr;
+  if (!anyOverlay(parts)) {
+    presentScreen(screen, run.game, nullptr, 0, 0);
+    return;
+  }
+  composeOverlay(run.composed, run.game, parts, run.scratch);
+  presentScreen(screen, run.game, &run.composed, 0, 0);
 }
 
-void traceTick(const ShellRun& run, int64_t tickNumber) {
+// The attract demo's lines are marked, so that no reader takes them for the
+// player's machine.
+void traceTick(const ShellRun& run, const LoopState& s) {
   if (!run.trace) return;
-  const std::string line = traceLine(run.machine, tickNumber, {}) + "\n";
+  const std::string line =
+      (s.attract ? "demo " : "") + traceLine(run.machine, s.ticksDone, {}) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
+}
+
+// Back to the state a machine record has before its set-up.
+void clearMachine(MachineState& m) {
+  std::destroy_at(&m);
+  std::construct_at(&m);
+}
+
+bool ticking(const ShellRun& run, const LoopState& s) {
+  if (s.paused || s.howToPlay) return false;
+  return s.attract || run.freezeAfter < 0 || s.ticksDone < run.freezeAfter;
+}
+
+void saveMachine(ShellRun& run, LoopState& s) {
+  if (run.statePath.empty() || s.attract) return;
+  std::string error;
+  s.lastSave = s.ticksDone;
+  if (saveGame(run.statePath, run.machine, s.ticksDone, error)) return;
+  if (!s.saveFailureSaid) std::fprintf(stderr, "%s\n", error.c_str());
+  s.saveFailureSaid = true;
+}
+
+void saveSettings(const ShellRun& run) {
+  if (run.settingsPath.empty()) return;
+  std::string error;
+  if (!saveSettings(run.settingsPath, run.settings, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+  }
+}
+
+void startDemo(ShellRun& run, LoopState& s) {
+  clearMachine(run.machine);
+  setupMachine(run.machine);
+  s.ticksDone = 0;
+  traceTick(run, s);
+  s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, 0, 0);
+}
+
+// The player's machine: the saved one, or a new one from the set-up. A record
+// of a resumed machine starts from a snapshot of it, saved beside the record.
+void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
+  s.ticksDone = 0;
+  bool resumed = false;
+  if (!run.statePath.empty() && !run.fresh) {
+    std::string message;
+    int64_t tick = 0;
+    switch (resumeSavedGame(run.statePath, run.machine, tick, message)) {
+      case ResumeOutcome::Resumed:
+        resumed = true;
+        s.ticksDone = tick;
+        break;
+      case ResumeOutcome::SetAside:
+        std::fprintf(stderr, "%s\n", message.c_str());
+        break;
+      case ResumeOutcome::NoSave:
+        break;
+    }
+  }
+  if (!resumed) setupMachine(run.machine);
+  s.lastSave = s.ticksDone;
+  if (resumed && log.recording && !run.recordPath.empty()) {
+    const std::string state = run.recordPath + ".state";
+    std::string error;
+    if (writeSnapshotFile(state, run.machine, s.ticksDone, error)) {
+      log.startState = std::filesystem::path(state).filename().string();
+    } else {
+      std::fprintf(stderr, "%s\n", error.c_str());
+    }
+  }
+  traceTick(run, s);
+  if (run.replay != nullptr) {
+    s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, 0, s.ticksDone);
+  }
+}
+
+// Any key or button in the attract demo gives the cabinet to the player.
+void leaveDemo(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
+  s.attract = false;
+  clearMachine(run.machine);
+  run.game.clearBlack();
+  startPlayerMachine(run, s, log);
+  startClock(s.clock, kTickPeriodMs, SDL_GetTicks64());
+  if (run.showHowToPlay) s.howToPlay = true;
+  present(screen, run, s);
+}
+
+// Pausing (and the panel) holds the tick; the first tick after it comes a
+// whole period later, as after a start.
+void setHeld(Screen& screen, ShellRun& run, LoopState& s, bool paused, bool howToPlay) {
+  const bool wasTicking = ticking(run, s);
+  s.paused = paused;
+  s.howToPlay = howToPlay;
+  if (!wasTicking && ticking(run, s)) startClock(s.clock, kTickPeriodMs, SDL_GetTicks64());
+  present(screen, run, s);
 }
 
 void showAbout(Screen& screen, ShellRun& run, LoopState& s) {
@@ -44,28 +165,82 @@ void hideAbout(Screen& screen, ShellRun& run, LoopState& s) {
   present(screen, run, s);
 }
 
+void toggleMute(ShellRun& run) {
+  run.settings.muted = !run.settings.muted;
+  setCuesMuted(run.settings.muted);
+  saveSettings(run);
+}
+
+void closeHowToPlay(Screen& screen, ShellRun& run, LoopState& s) {
+  if (!run.settings.seenHowToPlay) {
+    run.settings.seenHowToPlay = true;
+    saveSettings(run);
+  }
+  run.showHowToPlay = false;
+  setHeld(screen, run, s, s.paused, false);
+}
+
 void onKeyDown(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log,
                const SDL_KeyboardEvent& key) {
   const Uint16 modifiers = key.keysym.mod;
+  // F11 and Alt+Enter belong to the window, whatever it shows.
+  if (isFullscreenKey(key.keysym.sym, modifiers)) {
+    if (key.repeat == 0) toggleFullscreen(screen);
+    return;
+  }
   // The open box takes every key; the main window's commands wait for it.
   if (s.box.open) {
     if (closesAbout(key.keysym.sym, modifiers)) hideAbout(screen, run, s);
     return;
   }
-  const MainKey routed = routeMainKey(key.keysym.sym, key.keysym.scancode, modifiers);
+  const MainKey routed = s.paused ? routePausedKey(key.keysym.sym, key.keysym.scancode, modifiers)
+                                  : routeMainKey(key.keysym.sym, key.keysym.scancode, modifiers);
+  if (routed.action == MainKeyAction::Quit) {
+    s.quit = true;
+    return;
+  }
+  if (s.attract) {
+    if (closesHowToPlay(key.keysym.sym, key.repeat != 0)) leaveDemo(screen, run, s, log);
+    return;
+  }
+  if (s.howToPlay) {
+    if (closesHowToPlay(key.keysym.sym, key.repeat != 0)) closeHowToPlay(screen, run, s);
+    return;
+  }
+  if (key.repeat != 0 && routed.action != MainKeyAction::Game) return;
   switch (routed.action) {
     case MainKeyAction::OpenAbout:
-      if (key.repeat == 0) showAbout(screen, run, s);
+      showAbout(screen, run, s);
       break;
-    case MainKeyAction::Quit:
-      s.quit = true;
+    case MainKeyAction::Pause:
+      setHeld(screen, run, s, !s.paused, false);
+      break;
+    case MainKeyAction::Mute:
+      toggleMute(run);
+      break;
+    case MainKeyAction::HowToPlay:
+      setHeld(screen, run, s, s.paused, true);
       break;
     case MainKeyAction::Game:
       // A replay owns the game's keys; auto-repeats count like Win32's.
       if (run.replay == nullptr) giveKey(run.machine, log, s.ticksDone, routed.vk);
       break;
+    case MainKeyAction::Quit:
     case MainKeyAction::Ignore:
       break;
+  }
+}
+
+// A controller's buttons: the coin buttons drop coins as the arrows do; any
+// button leaves the demo or closes the panel.
+void onPad(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const PadPress& pad) {
+  if (pad.action == PadAction::None || s.box.open) return;
+  if (s.attract) {
+    leaveDemo(screen, run, s, log);
+  } else if (s.howToPlay) {
+    closeHowToPlay(screen, run, s);
+  } else if (pad.action == PadAction::Game && !s.paused && run.replay == nullptr) {
+    giveKey(run.machine, log, s.ticksDone, pad.vk);
   }
 }
 
@@ -73,7 +248,9 @@ void onKeyDown(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log,
 // goes down and up on OK (or on the close button) ends the box.
 void onMouseButton(Screen& screen, ShellRun& run, LoopState& s, const SDL_MouseButtonEvent& b) {
   if (!s.box.open || b.button != SDL_BUTTON_LEFT) return;
-  const AboutPart part = aboutPartAt(b.x / screen.scale, b.y / screen.scale);
+  int32_t x = -1;
+  int32_t y = -1;
+  const AboutPart part = machinePoint(screen, b.x, b.y, x, y) ? aboutPartAt(x, y) : AboutPart::None;
   if (b.type == SDL_MOUSEBUTTONDOWN) {
     s.box.pressed = part;
   } else {
@@ -110,12 +287,9 @@ void onEvent(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const SDL
       present(screen, run, s);
       break;
     default:
+      onPad(screen, run, s, log, onControllerEvent(e));
       break;
   }
-}
-
-bool ticking(const ShellRun& run, const LoopState& s) {
-  return run.freezeAfter < 0 || s.ticksDone < run.freezeAfter;
 }
 
 // How long the loop may sleep before the next timer is due; -1 for no timer.
@@ -132,9 +306,17 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     tickStarted(s.clock, now);
     tick(run.machine, run.game);
     ++s.ticksDone;
-    traceTick(run, s.ticksDone);
-    if (run.replay != nullptr) {
-      s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, s.nextReplayKey, s.ticksDone);
+    traceTick(run, s);
+    if (s.attract) {
+      s.nextReplayKey =
+          playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey, s.ticksDone);
+      if (s.ticksDone >= run.demoTicks) startDemo(run, s);
+    } else {
+      if (run.replay != nullptr) {
+        s.nextReplayKey =
+            playReplayKeys(run.machine, log, *run.replay, s.nextReplayKey, s.ticksDone);
+      }
+      if (s.ticksDone - s.lastSave >= kSaveEveryTicks) saveMachine(run, s);
     }
     present(screen, run, s);
   }
@@ -150,11 +332,15 @@ int runShell(Screen& screen, ShellRun& run, KeyLog& log) {
   LoopState s;
   // The window's creation, in the game's order: back buffer, timer, set-up.
   run.game.attachBuffer(1200, 800);
+  run.composed.attachBuffer(kClientWidth, kClientHeight);
+  setCuesMuted(run.settings.muted);
   startClock(s.clock, kTickPeriodMs, SDL_GetTicks64());
-  setupMachine(run.machine);
-  traceTick(run, 0);
-  if (run.replay != nullptr) {
-    s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, 0, 0);
+  if (run.demo != nullptr && run.demoTicks > 0) {
+    s.attract = true;
+    startDemo(run, s);
+  } else {
+    startPlayerMachine(run, s, log);
+    s.howToPlay = run.showHowToPlay;
   }
   present(screen, run, s);
 
@@ -168,5 +354,6 @@ int runShell(Screen& screen, ShellRun& run, KeyLog& log) {
     }
     if (!s.quit) runTimers(screen, run, s, log);
   }
+  saveMachine(run, s);
   return 0;
 }
