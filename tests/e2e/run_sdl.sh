@@ -31,9 +31,10 @@ trap cleanup EXIT
 
 # One X server for every check file (checks.sh, then each checks_*.sh, every
 # one in a work folder of its own); no window manager, so the window is
-# exactly its client area.
+# exactly its client area. At 1600 x 1200 the window starts at 2x (it fits
+# in 80% of the screen) and 3x is the most that fits the screen.
 # shellcheck disable=SC2016
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
   status=0
   for file in "$1"/sdl/checks.sh "$1"/sdl/checks_*.sh; do
     [[ -f $file ]] || continue

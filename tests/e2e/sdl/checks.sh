@@ -22,7 +22,7 @@ export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE=$work/live.raw
 manifest=$work/live.manifest
 : >"$manifest"
-if start_game live --record "$work/live.replay" --trace; then
+if start_game live --scale 1 --record "$work/live.replay" --trace; then
   check "window title is \"Zelvora\"" same "$(xdotool getwindowname "$win")" "Zelvora"
   check "client area is 384 x 391" same "$(size_of)" "384x391"
   arrows_sent=0
@@ -134,7 +134,7 @@ export SDL_AUDIODRIVER=dummy
 
 # --- 2. holding an arrow key drops a coin per auto-repeated key-down -----------
 echo "# held key"
-if start_game held --record "$work/held.replay" --trace; then
+if start_game held --scale 1 --record "$work/held.replay" --trace; then
   wait_tick 5
   start=$(last_tick)
   xdotool keydown --window "$win" Left
@@ -163,18 +163,24 @@ echo "# frame against zelvora-replay"
 freeze=25
 "$replayer" --assets "$assets" --replay "$demo" --ticks $freeze --frame "$work/reference-full.png"
 convert "$work/reference-full.png" -crop 384x391+0+0 +repage "$work/reference.png"
-if start_game frozen --replay "$demo" --freeze-after $freeze --trace; then
+if start_game frozen --scale 1 --replay "$demo" --freeze-after $freeze --trace; then
   wait_tick $freeze
   check "window after tick $freeze = zelvora-replay's frame (384 x 391, every pixel)" \
     shot_until $kShotSeconds frozen client equal frozen reference client
   check "the trace stops at tick $freeze" same "$(last_tick)" "$freeze"
+  # 1280 x 1000 holds the machine at 2x (768 x 782), centred at (256, 109).
   xdotool windowmove "$win" 0 0 windowsize "$win" 1280 1000
-  resized_shown() { pixel_is resized 1250 100 FFFFFF && equal resized reference client; }
+  halved_resized() {
+    convert "$work/resized.png" -crop 768x782+256+109 +repage -sample 50% "$work/resized-1x.png" &&
+      equal resized-1x reference client
+  }
+  resized_shown() { pixel_is resized 1250 100 FFFFFF && halved_resized; }
   shot_until $kShotSeconds resized client resized_shown
-  check "resized to 1280 x 1000: beyond the buffer is the white background" \
+  check "resized to 1280 x 1000: beside the machine is the white background" \
     pixel_is resized 1250 100 FFFFFF
-  check "resized: the buffer stays 1:1 at the top-left" equal resized reference client
-  check "resized: below the 800-pixel buffer is white" pixel_is resized 100 900 FFFFFF
+  check "resized: the machine is shown 2x, centred" halved_resized
+  check "resized: above and below the machine is white" \
+    eval 'pixel_is resized 640 100 FFFFFF && pixel_is resized 640 900 FFFFFF'
   python3 "$here/close_window.py" "$win"
   wait_exit
   check "the close box ends the program with status 0" same "$exit_status" "0"
