@@ -65,6 +65,10 @@ measure() {
   shift
   local extra=()
   [[ -n $scale ]] && extra=(--scale "$scale")
+  # A machine from the set-up, with the first start's how-to-play panel
+  # (which pauses the game) already seen.
+  mkdir -p "$work/$name-config/zelvora"
+  echo "seen-how-to-play=1" >"$work/$name-config/zelvora/settings"
   XDG_STATE_HOME="$work/$name-state" XDG_CONFIG_HOME="$work/$name-config" \
     SDL_AUDIODRIVER=dummy "$exe" --assets "$assets" "${extra[@]}" "$@" \
     >"$work/$name.out" 2>"$work/$name.err" &

@@ -89,7 +89,7 @@ bool openScreen(Screen& screen, int32_t scale, int32_t frameWidth, int32_t frame
   screen.scale = scale;
   const size_t pixels = size_t{kClientWidth} * size_t{kClientHeight};
   screen.shown.assign(pixels, 0);
-  screen.composed.assign(pixels, 0);
+  screen.row.assign(kClientWidth, 0);
   SDL_AtomicSet(&screen.repaint, 1);
   SDL_AddEventWatch(watchWindow, &screen);
   return true;
@@ -116,26 +116,20 @@ void setWindowIcon(Screen& screen, const IconPicture& icon) {
 
 namespace {
 
-// The machine region of `game` with the About box over it, 1:1, into
-// `screen.composed`; blank (white) where the game has no buffer.
-void compose(Screen& screen, const Canvas& game, const Canvas* about, int32_t aboutX,
-             int32_t aboutY) {
-  const PixelRows rows = {screen.composed.data(), kClientWidth, kClientHeight, kClientWidth};
-  const ConstPixelRows frame = rowsOf(game);
-  if (frame.width < kClientWidth || frame.height < kClientHeight) {
-    std::fill(screen.composed.begin(), screen.composed.end(), 0x00FFFFFFu);
-  }
-  scalePixels(frame, {0, 0, kClientWidth, kClientHeight}, rows, 0, 0, 1);
-  if (about != nullptr) {
-    const ConstPixelRows box = rowsOf(*about);
-    scalePixels(box, {0, 0, box.width, box.height}, rows, aboutX, aboutY, 1);
-  }
-}
-
-bool sameRow(const Screen& screen, int32_t row) {
-  const size_t at = static_cast<size_t>(row) * kClientWidth;
-  return std::memcmp(screen.composed.data() + at, screen.shown.data() + at,
-                     kClientWidth * sizeof(uint32_t)) == 0;
+// Row `row` of the machine as it is to be shown, 1:1: the game's back buffer
+// with the About box over it, white where the game has no buffer. Points into
+// the game's buffer when nothing covers the row, else into `screen.row`.
+const uint32_t* machineRow(Screen& screen, const ConstPixelRows& frame, const ConstPixelRows& box,
+                           int32_t aboutX, int32_t aboutY, int32_t row) {
+  const bool boxed = box.pixels != nullptr && row >= aboutY && row < aboutY + box.height &&
+                     aboutX < kClientWidth && aboutX + box.width > 0;
+  const bool whole = frame.pixels != nullptr && frame.width >= kClientWidth && row < frame.height;
+  if (whole && !boxed) return frame.pixels + static_cast<size_t>(row) * size_t(frame.pitch);
+  const PixelRows line = {screen.row.data(), kClientWidth, 1, kClientWidth};
+  if (!whole) std::fill(screen.row.begin(), screen.row.end(), 0x00FFFFFFu);
+  scalePixels(frame, {0, row, kClientWidth, 1}, line, 0, 0, 1);
+  if (boxed) scalePixels(box, {0, row - aboutY, box.width, 1}, line, aboutX, 0, 1);
+  return screen.row.data();
 }
 
 }  // namespace
@@ -154,15 +148,22 @@ void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int3
     screen.scale = screen.fit.scale;
     whole = true;
   }
-  compose(screen, game, about, aboutX, aboutY);
-  // The band of machine rows that changed since the last present.
-  int32_t first = 0;
-  int32_t last = kClientHeight;
-  if (!whole) {
-    while (first < kClientHeight && sameRow(screen, first)) ++first;
-    if (first == kClientHeight) return;  // nothing changed
-    while (last > first && sameRow(screen, last - 1)) --last;
+  // Brings `shown` up to date row by row, noting the band of rows that
+  // changed since the last present (all of them after a refit).
+  const ConstPixelRows frame = rowsOf(game);
+  const ConstPixelRows box = about != nullptr ? rowsOf(*about) : ConstPixelRows{};
+  constexpr size_t kRowBytes = size_t{kClientWidth} * sizeof(uint32_t);
+  int32_t first = whole ? 0 : kClientHeight;
+  int32_t last = whole ? kClientHeight : 0;
+  for (int32_t row = 0; row < kClientHeight; ++row) {
+    const uint32_t* now = machineRow(screen, frame, box, aboutX, aboutY, row);
+    uint32_t* before = screen.shown.data() + static_cast<size_t>(row) * kClientWidth;
+    if (std::memcmp(now, before, kRowBytes) == 0) continue;
+    std::memcpy(before, now, kRowBytes);
+    first = std::min(first, row);
+    last = std::max(last, row + 1);
   }
+  if (first >= last) return;  // nothing changed
   const FitRect& content = screen.fit.content;
   const int32_t s = screen.fit.scale;
   const bool direct = holdsCanvasPixels(surface);
@@ -171,15 +172,20 @@ void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int3
     if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
     screen.staging = SDL_CreateRGBSurfaceWithFormat(0, content.width, content.height, 32,
                                                     SDL_PIXELFORMAT_RGB888);
-    if (screen.staging == nullptr) return;
+    if (screen.staging == nullptr) {
+      refitScreen(screen);  // drawn whole once it can be
+      return;
+    }
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    refitScreen(screen);
+    return;
+  }
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
   SDL_Surface* target = direct ? surface : screen.staging;
   const PixelRows rows = {static_cast<uint32_t*>(target->pixels), target->w, target->h,
                           target->pitch / 4};
-  const ConstPixelRows machine = {screen.composed.data(), kClientWidth, kClientHeight,
-                                  kClientWidth};
+  const ConstPixelRows machine = {screen.shown.data(), kClientWidth, kClientHeight, kClientWidth};
   const int32_t x = direct ? content.x : 0;
   const int32_t y = direct ? content.y : 0;
   scalePixels(machine, {0, first, kClientWidth, last - first}, rows, x, y + first * s, s);
@@ -191,7 +197,6 @@ void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int3
     SDL_Rect to = band;
     SDL_BlitSurface(screen.staging, &from, surface, &to);
   }
-  std::swap(screen.shown, screen.composed);
   if (!whole && SDL_IntersectRect(&band, &surface->clip_rect, &band) == SDL_TRUE) {
     SDL_UpdateWindowSurfaceRects(screen.window, &band, 1);
   } else if (whole) {
@@ -241,7 +246,7 @@ void closeScreen(Screen& screen) {
   screen.window = nullptr;
   screen.staging = nullptr;
   screen.shown.clear();
-  screen.composed.clear();
+  screen.row.clear();
   screen.scale = 1;
   screen.fit = Fit{};
   screen.surfaceWidth = 0;

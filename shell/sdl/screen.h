@@ -27,10 +27,10 @@ struct Screen {
   // When the window's surface does not hold 0x00RRGGBB pixels, the picture
   // is scaled here first and converted on the way to the window.
   SDL_Surface* staging = nullptr;
-  // The machine as last shown and as now composed (About box included), at
-  // 1:1: only the rows that changed are scaled and sent to the window.
+  // The machine as last shown (About box included), 1:1, and one row being
+  // composed: only the rows that changed are scaled and sent to the window.
   std::vector<uint32_t> shown;
-  std::vector<uint32_t> composed;
+  std::vector<uint32_t> row;
   int32_t scale = 1;  // the machine's current scale in the window
   Fit fit;            // where the machine is in the client area
   int32_t surfaceWidth = 0;

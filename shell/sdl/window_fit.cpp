@@ -21,6 +21,26 @@ int32_t centred(int32_t size, int32_t room) {
   return size >= room ? 0 : static_cast<int32_t>((int64_t{room} - size) / 2);
 }
 
+// `blocks` source pixels, each `scale` times over; the usual scales with the
+// count known to the compiler, so the copy unrolls.
+template <int32_t kScale>
+uint32_t* wholeBlocks(uint32_t* put, const uint32_t* next, int64_t blocks) {
+  for (int64_t i = 0; i < blocks; ++i) {
+    const uint32_t value = next[i];
+    for (int32_t k = 0; k < kScale; ++k) put[k] = value;
+    put += kScale;
+  }
+  return put;
+}
+
+uint32_t* wholeBlocks(uint32_t* put, const uint32_t* next, int64_t blocks, int32_t scale) {
+  for (int64_t i = 0; i < blocks; ++i) {
+    std::fill_n(put, scale, next[i]);
+    put += scale;
+  }
+  return put;
+}
+
 }  // namespace
 
 int32_t startScale(int32_t contentWidth, int32_t contentHeight, int32_t usableWidth,
@@ -84,15 +104,28 @@ void scalePixels(const ConstPixelRows& source, FitRect from, const PixelRows& ta
       // A first block cut by the left edge, whole blocks, a last one cut by
       // the right edge.
       const uint32_t* next = in + left + (x0 - originX) / scale;
-      int64_t count = std::min<int64_t>(scale - (x0 - originX) % scale, x1 - x0);
-      uint32_t* end = out + (x1 - x0);
+      const int64_t head = std::min<int64_t>(scale - (x0 - originX) % scale, x1 - x0);
       uint32_t* put = out;
-      while (put < end) {
-        const uint32_t value = *next++;
-        for (int64_t k = 0; k < count; ++k) put[k] = value;
-        put += count;
-        count = std::min<int64_t>(scale, end - put);
+      uint32_t* const end = out + (x1 - x0);
+      std::fill_n(put, head, *next++);
+      put += head;
+      const int64_t blocks = (end - put) / scale;
+      switch (scale) {
+        case 2:
+          put = wholeBlocks<2>(put, next, blocks);
+          break;
+        case 3:
+          put = wholeBlocks<3>(put, next, blocks);
+          break;
+        case 4:
+          put = wholeBlocks<4>(put, next, blocks);
+          break;
+        default:
+          put = wholeBlocks(put, next, blocks, scale);
+          break;
       }
+      next += blocks;
+      if (put < end) std::fill(put, end, *next);
     }
     lastSourceRow = sy;
     lastRow = out;
