@@ -5,13 +5,14 @@
 #include <vector>
 
 // The picture goes to the window through SDL's window surface, scaled by our
-// own nearest-neighbour copy; no renderer is made. Measured under Xvfb with
-// bench/measure_game.sh (60 s each, release build): the accelerated renderer
-// (Mesa's software GL) took about 3% of a core at idle with a peak RSS near
-// 114 MB, most of it the GL driver; SDL's software renderer and the window
-// surface both stay far lower, and the window surface, which needs no
-// texture and no renderer copy, is the lighter of the two. See
-// bench/measure_game.sh for the figures.
+// own nearest-neighbour copy; no renderer is made. Chosen by measurement
+// under Xvfb (bench/measure_game.sh, 60 s of idle play): a GL renderer with
+// the whole 1200 x 800 buffer uploaded each tick took 2.4-3.3% of a core and
+// a peak RSS of 114 MB, most of it the GL driver; SDL's software renderer on
+// the native window framebuffer about 1.0% and 30 MB; the window surface
+// with only the changed rows of the machine region copied about 0.5% and
+// 30 MB. The native framebuffer is asked for by name: left to itself SDL may
+// back the window surface with a GL texture, and the GL driver with it.
 
 namespace {
 
