@@ -1,14 +1,12 @@
 #include "replay/replay_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "machine/insertion.h"
+#include "replay/bounded_file.h"
 
 namespace fs = std::filesystem;
 
@@ -68,10 +66,6 @@ bool stateLine(std::string_view line, std::string_view& name) {
   const size_t last = rest.find_last_not_of(kSpace);
   name = last == std::string_view::npos ? std::string_view() : rest.substr(0, last + 1);
   return true;
-}
-
-std::string osReason(int error) {
-  return std::generic_category().message(error);
 }
 
 }  // namespace
@@ -172,41 +166,15 @@ ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
 }
 
 ReplayParse readReplayFile(const std::string& path) {
-  ReplayParse result;
-  auto fail = [&](const std::string& message) {
-    result.error = path + ": " + message;
+  const BoundedRead file = readBoundedFile(path, kMaxReplayFileBytes);
+  if (!file.ok) {
+    ReplayParse result;
+    result.error =
+        path + ": " +
+        (file.tooLarge ? "is larger than 64 MB, the most a replay file may hold" : file.error);
     return result;
-  };
-  // Look before opening: a directory would read as an empty replay and a
-  // FIFO would block the open until someone writes to it.
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec) return fail("cannot open: " + ec.message());
-  if (fs::is_directory(status)) return fail("cannot open: " + osReason(EISDIR));
-  if (!fs::is_regular_file(status)) return fail("cannot open: not a regular file");
-
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return fail("cannot open: " + osReason(errno));
-  const uintmax_t size = fs::file_size(path, ec);
-  std::string text;
-  if (!ec) text.reserve(static_cast<size_t>(std::min<uintmax_t>(size, kMaxReplayFileBytes)));
-  char chunk[1 << 16];
-  bool tooLarge = false;
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    if (got == 0) break;
-    if (text.size() + got > kMaxReplayFileBytes) {
-      tooLarge = true;
-      break;
-    }
-    text.append(chunk, got);
   }
-  const bool readError = std::ferror(file) != 0;
-  const int readErrno = errno;
-  std::fclose(file);
-  if (tooLarge) return fail("is larger than 64 MB, the most a replay file may hold");
-  if (readError) return fail("cannot read: " + osReason(readErrno));
-  return parseReplay(text, path);
+  return parseReplay(file.bytes, path);
 }
 
 std::string formatReplay(const std::vector<ReplayKey>& keys, const std::string& startState) {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "replay/bounded_file.h"
 #include "replay/replay_file.h"
 
 #ifdef _WIN32
@@ -476,37 +477,14 @@ bool readSnapshotFile(const std::string& path, MachineState& machine, int64_t& t
     error = path + ": " + message;
     return false;
   };
-  // Look before opening: a directory or a FIFO is refused, not read.
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec) return fail("cannot open: " + ec.message());
-  if (fs::is_directory(status)) return fail("cannot open: " + osReason(EISDIR));
-  if (!fs::is_regular_file(status)) return fail("cannot open: not a regular file");
-
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return fail("cannot open: " + osReason(errno));
-  std::vector<uint8_t> bytes;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size <= kMaxSnapshotBytes) bytes.reserve(static_cast<size_t>(size));
-  uint8_t chunk[1 << 16];
-  bool tooLarge = false;
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    if (got == 0) break;
-    if (bytes.size() + got > kMaxSnapshotBytes) {
-      tooLarge = true;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  const BoundedRead file = readBoundedFile(path, kMaxSnapshotBytes);
+  if (!file.ok) {
+    return fail(file.tooLarge ? "is larger than any snapshot, not a Zelvora snapshot" : file.error);
   }
-  const bool readError = std::ferror(file) != 0;
-  const int readErrno = errno;
-  std::fclose(file);
-  if (tooLarge) return fail("is larger than any snapshot, not a Zelvora snapshot");
-  if (readError) return fail("cannot read: " + osReason(readErrno));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.bytes.data());
   std::string reason;
   std::vector<std::string> names;
-  if (!decodeSnapshot(bytes.data(), bytes.size(), machine, tick, names, reason)) {
+  if (!decodeSnapshot(bytes, file.bytes.size(), machine, tick, names, reason)) {
     return fail(reason);
   }
   if (cues != nullptr) *cues = std::move(names);
