@@ -208,7 +208,12 @@ int main(int argc, char** argv) {
   closeScreen(screen);
   stopControllers();
   shutdownCues();
-  SDL_Quit();
+  // SDL's video is left for the process's end to close: SDL 2.26 wakes its
+  // waiting event loop with a message sent to the window over a second
+  // display connection, and one still in flight when the window is destroyed
+  // comes back as a BadWindow error, which closing that connection reads and
+  // Xlib's default handler answers with exit status 1. Unread at exit, it
+  // harms nothing; the server drops the connections and their windows.
   if (log.recording && !writeKeyLog(log, options.record, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     status = 1;
