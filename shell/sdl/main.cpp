@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
   }
   // A scale given on the command line must fit; a remembered one that no
   // longer fits (another display) gives way to the fitted one.
-  Screen screen;
+  // Process-long, as the window is (see the end of main).
+  static Screen screen;
   std::string error;
   const int32_t remembered = options.scaleGiven ? options.scale : settings.scale;
   bool opened = openScreen(screen, remembered, 1200, 800, kClientWidth, kClientHeight, error);
@@ -205,15 +206,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
   }
-  closeScreen(screen);
   stopControllers();
   shutdownCues();
-  // SDL's video is left for the process's end to close: SDL 2.26 wakes its
-  // waiting event loop with a message sent to the window over a second
-  // display connection, and one still in flight when the window is destroyed
-  // comes back as a BadWindow error, which closing that connection reads and
-  // Xlib's default handler answers with exit status 1. Unread at exit, it
-  // harms nothing; the server drops the connections and their windows.
+  // The window and SDL's video are left for the process's end to close.
+  // SDL 2.26 wakes its waiting event loop with a message sent to the window
+  // over a second display connection; one still in flight when the window
+  // is destroyed comes back as a BadWindow error, which Xlib's default
+  // handler reports and answers with exit status 1. A window that lives to
+  // the end takes every such message.
   if (log.recording && !writeKeyLog(log, options.record, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     status = 1;
