@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "machine/insertion.h"
+#include "shell/sdl/write_all.h"
 
 void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk) {
   dropCoin(m, vk);
@@ -31,17 +32,9 @@ bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error)
   if (fd < 0) return fail(errno);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  const std::string text = formatReplay(log.keys, log.startState);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      const int reason = wrote < 0 ? errno : EIO;
-      ::close(fd);
-      return fail(reason);
-    }
-    done += static_cast<size_t>(wrote);
+  if (const int reason = writeAll(fd, formatReplay(log.keys, log.startState)); reason != 0) {
+    ::close(fd);
+    return fail(reason);
   }
   if (::close(fd) != 0) return fail(errno);
   return true;

@@ -13,6 +13,7 @@
 
 #include "replay/replay_file.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/write_all.h"
 
 namespace fs = std::filesystem;
 
@@ -154,18 +155,10 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(temp, errno);
-  const std::string text = formatSettings(settings);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      const int reason = wrote < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(temp, reason);
-    }
-    done += static_cast<size_t>(wrote);
+  if (const int reason = writeAll(fd, formatSettings(settings)); reason != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(temp, reason);
   }
   if (::close(fd) != 0) {
     const int reason = errno;
