@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
-#include "machine/tick.h"
 #include "replay/load_states.h"
 #include "tests/reference/reference_engine.h"
 
@@ -65,12 +65,16 @@ void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
   auto work = std::make_unique<MachineState>();
   Canvas& target = canvas(drawn);
   *work = prepared;
-  TickFunction(*work, target);  // loads the sprites into the cache
+  {
+    const SpriteFrame frame;  // loads the sprites into the cache
+    TickFunction(*work, target);
+  }
   const SpriteCacheStats before = spriteCacheStats();
   for (auto _ : state) {
     state.PauseTiming();
     *work = prepared;
     state.ResumeTiming();
+    const SpriteFrame frame;
     TickFunction(*work, target);
     benchmark::ClobberMemory();
   }

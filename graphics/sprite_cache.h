@@ -28,6 +28,16 @@
 void beginSpriteFrame();
 void endSpriteFrame();
 
+// Opens a sprite frame for its lifetime: the caller that draws a frame (a
+// shell, the replay runner, a test) holds one around the tick.
+class SpriteFrame {
+ public:
+  SpriteFrame() { beginSpriteFrame(); }
+  ~SpriteFrame() { endSpriteFrame(); }
+  SpriteFrame(const SpriteFrame&) = delete;
+  SpriteFrame& operator=(const SpriteFrame&) = delete;
+};
+
 // The image and mask pictures of one sprite, each width x height pixels,
 // 0x00RRGGBB, rows top-down; valid until the next lookup.
 //

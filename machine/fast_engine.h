@@ -28,11 +28,4 @@ struct FastEngine {
   // skips the rows of coins that coins drawn later in the pass wholly cover.
   static void queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bool lying);
   static void flushCoinSprites(Canvas& canvas);
-
-  // The frame's clear, leaving out the pixels the back picture of the
-  // backdrop will overwrite whole (machine/frame.cpp).
-  static void clearFrame(const MachineState& m, Canvas& canvas);
-  // The backdrop, from a composed copy kept while its pictures and places
-  // stay the same (machine/fast_backdrop.cpp).
-  static void composeBackdrop(const MachineState& m, Canvas& canvas);
 };

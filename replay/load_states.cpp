@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "game/tick.h"
 #include "machine/fast_engine.h"
-#include "machine/tick.h"
 
 namespace {
 

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
 #include "graphics/png_writer.h"
+#include "graphics/sprite_cache.h"
+#include "machine/insertion.h"
 #include "machine/machine_state.h"
-#include "machine/tick.h"
 #include "machine/trace.h"
 #include "replay/asset_dir.h"
 #include "replay/load_states.h"
@@ -274,7 +276,10 @@ int main(int argc, char** argv) {
   for (int64_t n = startTick + 1; n <= o.ticks; ++n) {
     clearRecordedCues();
     const auto start = std::chrono::steady_clock::now();
-    tick(machine, gameCanvas);
+    {
+      const SpriteFrame frame;
+      tick(machine, gameCanvas);
+    }
     if (o.timedemo) {
       tickTimes.add(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "machine/tick.h"
+#include "game/tick.h"
+#include "graphics/sprite_cache.h"
 #include "machine/trace.h"
 #include "replay/snapshot.h"
 #include "shell/sdl/about_box.h"
@@ -304,7 +305,10 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
   const uint64_t now = SDL_GetTicks64();
   if (ticking(run, s) && tickDue(s.clock, now)) {
     tickStarted(s.clock, now);
-    tick(run.machine, run.game);
+    {
+      const SpriteFrame frame;
+      tick(run.machine, run.game);
+    }
     ++s.ticksDone;
     traceTick(run, s);
     if (s.attract) {

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
+#include "graphics/sprite_cache.h"
 #include "machine/machine_state.h"
-#include "machine/tick.h"
 #include "machine/trace.h"
 #include "replay/replay_file.h"
 #include "shell/sdl/about_box.h"
@@ -91,7 +92,10 @@ EMSCRIPTEN_KEEPALIVE void zelvoraKey(int32_t vk) {
 
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   clearWebCues();
-  tick(machine, gameCanvas);
+  {
+    const SpriteFrame frame;
+    tick(machine, gameCanvas);
+  }
   ++run.ticksDone;
 }
 

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "game/tick.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
-#include "machine/tick.h"
 #include "shell/win32/about_box.h"
 #include "shell/win32/test_hooks.h"
 #include "shell/win32/win32_surface.h"
@@ -70,7 +71,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
       // Every timer message is one tick, whatever its id.
       if (testHooksTickAllowed()) {
-        tick(machine, gameCanvas);
+        {
+          const SpriteFrame frame;
+          tick(machine, gameCanvas);
+        }
         requestRepaint(window);
         testHooksAfterTick(machine, window);
       }

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
 #include "machine/insertion.h"
-#include "machine/tick.h"
 #include "replay/load_states.h"
 #include "sound/cue_recorder.h"
 #include "tests/engine/machine_compare.h"
@@ -195,8 +195,14 @@ TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
     }
     const char* name = run.load != nullptr ? run.load : "start";
     for (int32_t n = 1; n <= run.ticks; ++n) {
-      referenceTick(*reference, *referenceCanvas);
-      tick(*fast, *fastCanvas);
+      {
+        const SpriteFrame frame;
+        referenceTick(*reference, *referenceCanvas);
+      }
+      {
+        const SpriteFrame frame;
+        tick(*fast, *fastCanvas);
+      }
       ASSERT_EQ(machineDifference(*reference, *fast), "") << name << " tick " << n;
       ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
           << name << " frame of tick " << n << ": "
@@ -260,8 +266,14 @@ TEST_P(FramePictures, ReplacedBackdropPicturesShowFromTheNextFrame) {
     if (n == 12) {
       ASSERT_TRUE(writeFile(top, encodeBmp24(Bitmap(165, 162, 0x0F0F0F))));
     }
-    referenceTick(*reference, *referenceCanvas);
-    tick(*fast, *fastCanvas);
+    {
+      const SpriteFrame frame;
+      referenceTick(*reference, *referenceCanvas);
+    }
+    {
+      const SpriteFrame frame;
+      tick(*fast, *fastCanvas);
+    }
     ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
         << "frame of tick " << n << ": " << firstDifference(*referenceCanvas, *fastCanvas);
   }

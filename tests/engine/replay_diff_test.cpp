@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
-#include "machine/tick.h"
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
 #include "sound/cue_recorder.h"
@@ -102,17 +103,26 @@ TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
   };
   applyKeys(0);
   for (int64_t n = 1; n <= run.from; ++n) {
-    tick(*fast, *fastCanvas);
+    {
+      const SpriteFrame frame;
+      tick(*fast, *fastCanvas);
+    }
     if (n == run.from) *reference = *fast;
     applyKeys(n);
   }
 
   for (int64_t n = run.from + 1; n <= run.to; ++n) {
     clearRecordedCues();
-    referenceTick(*reference, *referenceCanvas);
+    {
+      const SpriteFrame frame;
+      referenceTick(*reference, *referenceCanvas);
+    }
     const std::vector<std::string> referenceCues = recordedCues();
     clearRecordedCues();
-    tick(*fast, *fastCanvas);
+    {
+      const SpriteFrame frame;
+      tick(*fast, *fastCanvas);
+    }
     ASSERT_EQ(machineDifference(*reference, *fast), "") << "after tick " << n;
     ASSERT_EQ(recordedCues(), referenceCues) << "cues of tick " << n;
     ASSERT_TRUE(sameFrame(*referenceCanvas, *fastCanvas)) << "frame of tick " << n;

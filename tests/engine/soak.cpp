@@ -14,9 +14,10 @@
 #include <random>
 #include <string>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
-#include "machine/tick.h"
 #include "replay/load_states.h"
 #include "tests/engine/invariants.h"
 
@@ -88,7 +89,10 @@ int main(int argc, char** argv) {
       loadMachine(*machine, phase.load);
     }
     for (int64_t n = 1; n <= phaseTicks; ++n) {
-      tick(*machine, canvas);
+      {
+        const SpriteFrame frame;
+        tick(*machine, canvas);
+      }
       ++done;
       std::string broken = stateViolation(*machine);
       if (broken.empty() && (n % kRelationCheckEvery == 0 || n == phaseTicks)) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "game/tick.h"
 #include "graphics/bitmap.h"
-#include "machine/tick.h"
 #include "tests/machine/machine_test_support.h"
 
 namespace fs = std::filesystem;
@@ -21,19 +21,26 @@ constexpr uint32_t kBack = 0x200000, kBase = 0x002000, kBar = 0x000020, kTop = 0
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("zelvora-frame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("zelvora-frame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     const struct {
       const char* image;
       const char* mask;
       uint32_t colour;
-    } sprites[] = {{"back.bmp", nullptr, kBack},           {"base.bmp", "basemask.bmp", kBase},
-                   {"bar.bmp", "barmask.bmp", kBar},        {"top.bmp", nullptr, kTop},
-                   {"congratulation.bmp", nullptr, kBanner}, {"move.bmp", "movemask.bmp", kGate},
-                   {"coin.bmp", "coinmask.bmp", kCoin},     {"coin2.bmp", "coin2mask.bmp", kCoin2},
-                   {"bonus.bmp", "bonusmask.bmp", kBonus},  {"magic.bmp", "magicmask.bmp", kMagic},
-                   {"clean.bmp", "cleanmask.bmp", kClean},  {"clean2.bmp", "clean2mask.bmp", kClean2}};
+    } sprites[] = {{"back.bmp", nullptr, kBack},
+                   {"base.bmp", "basemask.bmp", kBase},
+                   {"bar.bmp", "barmask.bmp", kBar},
+                   {"top.bmp", nullptr, kTop},
+                   {"congratulation.bmp", nullptr, kBanner},
+                   {"move.bmp", "movemask.bmp", kGate},
+                   {"coin.bmp", "coinmask.bmp", kCoin},
+                   {"coin2.bmp", "coin2mask.bmp", kCoin2},
+                   {"bonus.bmp", "bonusmask.bmp", kBonus},
+                   {"magic.bmp", "magicmask.bmp", kMagic},
+                   {"clean.bmp", "cleanmask.bmp", kClean},
+                   {"clean2.bmp", "clean2mask.bmp", kClean2}};
     for (const auto& s : sprites) {
       writeFile((dir / s.image).string(), encodeBmp24(Bitmap(8, 8, s.colour)));
       if (s.mask) writeFile((dir / s.mask).string(), encodeBmp24(Bitmap(8, 8, 0xFFFFFF)));
@@ -66,21 +73,21 @@ TEST_F(FrameTest, LayersFromBackdropToBonusMarkers) {
 
   EXPECT_EQ(at(105, 25), kBack);
   EXPECT_EQ(at(102, 300), kBase);
-  EXPECT_EQ(at(150, 240), kBar);            // bar at (116, 162), 185 x 95
-  EXPECT_EQ(at(115, 240), kBase);           // just left of the bar
+  EXPECT_EQ(at(150, 240), kBar);   // bar at (116, 162), 185 x 95
+  EXPECT_EQ(at(115, 240), kBase);  // just left of the bar
   EXPECT_EQ(at(130, 30), kTop);
-  EXPECT_EQ(at(138, 150), kGate);           // gate at (138, 140), 25 x 20
+  EXPECT_EQ(at(138, 150), kGate);  // gate at (138, 140), 25 x 20
   EXPECT_EQ(at(163, 150), kTop);
-  EXPECT_EQ(at(148, 118), 0xFFFF00u);       // reel frame, top line of cell 0, row 2
-  EXPECT_EQ(at(149, 80), 0xFF0000u);        // lamp 0
-  EXPECT_EQ(at(168, 80), 0xFF0000u);        // lamp 1
-  EXPECT_EQ(at(187, 80), kTop);             // lamp 2 is not lit
+  EXPECT_EQ(at(148, 118), 0xFFFF00u);  // reel frame, top line of cell 0, row 2
+  EXPECT_EQ(at(149, 80), 0xFF0000u);   // lamp 0
+  EXPECT_EQ(at(168, 80), 0xFF0000u);   // lamp 1
+  EXPECT_EQ(at(187, 80), kTop);        // lamp 2 is not lit
   EXPECT_EQ(at(277, 307), kCoin2);
-  EXPECT_EQ(at(200, 258), kMagic);          // the magician covers the coins
-  EXPECT_EQ(at(115, 305), kBonus);          // the marker covers its coin
-  EXPECT_EQ(at(107, 276), kBonus);          // and rises 24 pixels above it
+  EXPECT_EQ(at(200, 258), kMagic);  // the magician covers the coins
+  EXPECT_EQ(at(115, 305), kBonus);  // the marker covers its coin
+  EXPECT_EQ(at(107, 276), kBonus);  // and rises 24 pixels above it
   EXPECT_EQ(at(106, 276), kBase);
-  EXPECT_EQ(at(600, 600), 0u);              // the rest of the buffer is black
+  EXPECT_EQ(at(600, 600), 0u);  // the rest of the buffer is black
   bool hudInk = false;
   for (int32_t y = 10; y < 30; ++y) {
     for (int32_t x = 5; x < 80; ++x) hudInk |= at(x, y) == 0xFFFFFFu;

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
-#include "machine/tick.h"
 #include "tests/machine/machine_test_support.h"
 
 namespace {
@@ -182,8 +183,14 @@ TEST(PartialClear, FramesEqualFullyClearedFrames) {
     TestSurface full(1200, 800, throughDc);
     for (int32_t n = 1; n <= 240; ++n) {
       full.canvas.markAllDrawn();
-      tick(*a, partial.canvas);
-      tick(*b, full.canvas);
+      {
+        const SpriteFrame frame;
+        tick(*a, partial.canvas);
+      }
+      {
+        const SpriteFrame frame;
+        tick(*b, full.canvas);
+      }
       ASSERT_TRUE(sameFrame(partial.canvas, full.canvas))
           << "tick " << n << ": " << firstDifference(partial.canvas, full.canvas);
       if (n % 3 == 0) {
@@ -219,13 +226,25 @@ TEST(PartialClear, HudTextOfTheFrameBeforeLeavesNoInk) {
       TestSurface partial(1200, 800, throughDc);
       TestSurface full(1200, 800, throughDc);
       full.canvas.markAllDrawn();
-      tick(*a, partial.canvas);
-      tick(*b, full.canvas);
+      {
+        const SpriteFrame frame;
+        tick(*a, partial.canvas);
+      }
+      {
+        const SpriteFrame frame;
+        tick(*b, full.canvas);
+      }
       ASSERT_TRUE(sameFrame(partial.canvas, full.canvas));
       a->credits = b->credits = change.after;
       full.canvas.markAllDrawn();
-      tick(*a, partial.canvas);
-      tick(*b, full.canvas);
+      {
+        const SpriteFrame frame;
+        tick(*a, partial.canvas);
+      }
+      {
+        const SpriteFrame frame;
+        tick(*b, full.canvas);
+      }
       EXPECT_TRUE(sameFrame(partial.canvas, full.canvas))
           << firstDifference(partial.canvas, full.canvas);
     }

@@ -1,9 +1,9 @@
 // The random source, set-up, insertion and the shower.
 #include <gtest/gtest.h>
 
+#include "game/tick.h"
 #include "machine/insertion.h"
 #include "machine/machine_rand.h"
-#include "machine/tick.h"
 #include "sound/cue_recorder.h"
 #include "tests/machine/machine_test_support.h"
 

@@ -1,13 +1,13 @@
 #include "tests/reference/reference_engine.h"
 
+#include "game/tick_steps.h"
 #include "machine/machine_rand.h"
-#include "machine/tick.h"
+#include "machine/setup.h"
 
 void ReferenceEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules) {
   for (int32_t i = 0; i < kCoinSlots - 1; ++i) {
     for (int32_t k = i + 1; k < kCoinSlots; ++k) {
-      if (m.contact.get(i, k) != Unrelated || m.coinState[i] != state ||
-          m.coinState[k] != state) {
+      if (m.contact.get(i, k) != Unrelated || m.coinState[i] != state || m.coinState[k] != state) {
         continue;
       }
       const int32_t dx = m.coinX[i] - m.coinX[k];
@@ -45,8 +45,7 @@ void ReferenceEngine::recordContacts(MachineState& m, int32_t state, int32_t slo
                                      int32_t reach) {
   for (int32_t j = 0; j < slotCount - 1; ++j) {
     for (int32_t k = j + 1; k < slotCount; ++k) {
-      if (m.contact.get(j, k) != Unrelated || m.coinState[j] != state ||
-          m.coinState[k] != state) {
+      if (m.contact.get(j, k) != Unrelated || m.coinState[j] != state || m.coinState[k] != state) {
         continue;
       }
       const int32_t dx = m.coinX[j] - m.coinX[k];
@@ -85,6 +84,10 @@ void ReferenceEngine::clearContacts(MachineState& m, int32_t t) {
   }
 }
 
-void referenceSetupMachine(MachineState& m) { setupMachineWith<ReferenceEngine>(m); }
+void referenceSetupMachine(MachineState& m) {
+  setupMachineWith<ReferenceEngine>(m);
+}
 
-void referenceTick(MachineState& m, Canvas& canvas) { tickWith<ReferenceEngine>(m, canvas); }
+void referenceTick(MachineState& m, Canvas& canvas) {
+  tickWith<ReferenceEngine>(m, canvas);
+}

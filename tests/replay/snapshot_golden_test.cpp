@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "machine/machine_state.h"
-#include "machine/tick.h"
 #include "machine/trace.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
@@ -56,7 +57,10 @@ std::vector<std::string> play(MachineState& m, Canvas& canvas, const std::vector
     next = playKeysOfTick(keys, next, n, [&](int32_t vk) { dropCoin(m, vk); });
     if (++n > last) break;
     clearRecordedCues();
-    tick(m, canvas);
+    {
+      const SpriteFrame frame;
+      tick(m, canvas);
+    }
     const bool shown = n - from < lineTicks || n == last;
     lines.push_back(shown ? traceLine(m, n, recordedCues()) : std::string());
     atLine(n);

@@ -15,10 +15,11 @@
 #include <tuple>
 #include <vector>
 
+#include "game/tick.h"
 #include "graphics/canvas.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "machine/machine_state.h"
-#include "machine/tick.h"
 #include "machine/trace.h"
 #include "replay/load_states.h"
 #include "sound/cue_recorder.h"
@@ -228,7 +229,10 @@ TEST(Snapshot, RandomMachinesGoOnAsTheOriginals) {
     for (int32_t n = 1; n <= 14; ++n) {
       for (MachineState* m : {original.get(), restored.get()}) {
         if (n % 3 == 0) dropCoin(*m, n % 2 ? kVkLeft : kVkRight);
-        tick(*m, canvas);
+        {
+          const SpriteFrame frame;
+          tick(*m, canvas);
+        }
       }
       ASSERT_EQ(traceLine(*original, n, {}), traceLine(*restored, n, {})) << "tick " << n;
       ASSERT_EQ(coinLines(*original), coinLines(*restored)) << "tick " << n;
@@ -265,7 +269,10 @@ TEST(Snapshot, ReusedFreeSlotsKeepTheirRelationsAndBonusSpeed) {
   for (int32_t n = 1; n <= 14; ++n) {
     for (MachineState* m : {original.get(), restored.get(), withoutThem.get()}) {
       if (n == 1) dropCoin(*m, kVkLeft);
-      tick(*m, canvas);
+      {
+        const SpriteFrame frame;
+        tick(*m, canvas);
+      }
     }
     ASSERT_EQ(traceLine(*original, n, {}), traceLine(*restored, n, {})) << "tick " << n;
     differed |= stateHash(*original) != stateHash(*withoutThem);

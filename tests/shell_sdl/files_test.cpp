@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
 #include "machine/insertion.h"
 #include "machine/machine_state.h"
-#include "machine/tick.h"
 #include "shell/sdl/key_log.h"
 
 namespace fs = std::filesystem;

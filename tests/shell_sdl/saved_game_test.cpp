@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "game/tick.h"
+#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
-#include "machine/tick.h"
 #include "machine/trace.h"
 #include "replay/snapshot.h"
 
@@ -67,7 +68,10 @@ std::unique_ptr<MachineState> playedMachine() {
   canvas.attachBuffer(1200, 800);
   for (int n = 0; n < 30; ++n) {
     if (n % 4 == 0) dropCoin(*m, kVkRight);
-    tick(*m, canvas);
+    {
+      const SpriteFrame frame;
+      tick(*m, canvas);
+    }
   }
   return m;
 }

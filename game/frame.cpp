@@ -1,9 +1,9 @@
-#include "machine/frame.h"
+#include "game/frame.h"
 
 #include <cstdio>
 
+#include "game/game_engine.h"
 #include "graphics/sprite_cache.h"
-#include "machine/fast_engine.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int32_t backTop(const MachineState& m) {
 
 }  // namespace
 
-void FastEngine::clearFrame(const MachineState& m, Canvas& canvas) {
+void GameEngine::clearFrame(const MachineState& m, Canvas& canvas) {
   // Between the clear and the backdrop the tick draws nothing, so the
   // pixels the back picture will cover need no clearing, as long as the
   // picture draws at all. The sprite cache checks the file once per frame:

@@ -3,11 +3,11 @@
 // what each frame shows and where each random draw is taken.
 #pragma once
 
+#include "game/frame.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
 #include "machine/coin_pass.h"
 #include "machine/engine.h"
-#include "machine/frame.h"
 #include "machine/insertion.h"
 #include "machine/machine_state.h"
 #include "machine/pusher.h"
@@ -32,8 +32,6 @@ concept ComposesBackdrop = requires(const MachineState& m, Canvas& canvas) {
 
 template <MachineEngine Engine>
 void tickWith(MachineState& m, Canvas& canvas) {
-  // Each bitmap file is checked on disk at most once per frame.
-  beginSpriteFrame();
   if constexpr (ClearsFrame<Engine>) {
     Engine::clearFrame(m, canvas);
   } else {
@@ -59,9 +57,4 @@ void tickWith(MachineState& m, Canvas& canvas) {
   magicStep(m, canvas);
   cleanStep(m, canvas);
   drawBonusMarkers(m, canvas);
-  endSpriteFrame();
 }
-
-// The game's engine. The shells request a repaint after each tick.
-void setupMachine(MachineState& m);
-void tick(MachineState& m, Canvas& canvas);

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/frame.h"
+#include "game/game_engine.h"
 #include "graphics/sprite_cache.h"
-#include "machine/fast_engine.h"
-#include "machine/frame.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ KeptBox& boxFor(const BoxKey& key) {
 
 }  // namespace
 
-void FastEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
+void GameEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
   if (!canvas.attached()) return;  // nothing would be drawn or looked up
   BackdropSprite sprites[kMaxBackdropSprites];
   SpritePair pictures[kMaxBackdropSprites];
