@@ -81,12 +81,19 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
   key Escape
   check "Esc closes the About box" shot_until $kShotSeconds closed client \
     pixel_is closed "$probe_x" "$probe_y" "$(pixel before "$probe_x" "$probe_y")"
+  # A key is recorded at the count of ticks done when it arrives, a tick the
+  # trace has shown already. So the arrows sent before the box opened have
+  # ticks up to o_hi, those sent while it was open (past tick o_hi + 2, before
+  # Esc) ticks o_hi < t <= c_hi, and the next one, sent once the trace is past
+  # c_hi, a later tick: it waits for that however fast the keys before it went.
+  c_hi=$(last_tick)
   key F1
   check "F1 opens the About box" shot_until $kShotSeconds about-f1 outside-about \
     pixel_is about-f1 200 40 FFFFFF
   key Return
   check "Enter closes the About box" shot_until $kShotSeconds closed-2 client \
     pixel_is closed-2 "$probe_x" "$probe_y" "$(pixel before "$probe_x" "$probe_y")"
+  wait_tick $((c_hi + 1))
   key Left
   arrows_sent=$((arrows_sent + 1))
   more_ticks 2
@@ -96,8 +103,8 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
   check "Ctrl+Q ends the program with status 0" same "$exit_status" "0"
   check "the record holds the $arrows_sent arrow keys given to the game, none of the About box's" \
     same "$(arrows_in "$work/live.replay")" "$arrows_sent"
-  check "no arrow key is recorded while the About box is open (ticks $o_hi to $c_lo)" \
-    same "$(arrows_between "$work/live.replay" "$o_hi" "$c_lo")" "0"
+  check "no arrow key is recorded while the About box is open (ticks $o_hi to $c_hi)" \
+    same "$(arrows_between "$work/live.replay" "$o_hi" "$c_hi")" "0"
 
   # The recorded keys played back give the same states tick by tick, and the
   # frame of every tick to hold the screenshots against.
