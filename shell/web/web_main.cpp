@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/geometry.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
@@ -72,7 +73,7 @@ extern "C" {
 // Sets the machine up. `credits` >= 0 replaces the set-up's credits (the
 // medals the browser kept from an earlier visit).
 EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
-  gameCanvas.attachBuffer(1200, 800);
+  gameCanvas.attachBuffer(kFrameWidth, kFrameHeight);
   gameCanvas.clearBlack();
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
   run.screen.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
