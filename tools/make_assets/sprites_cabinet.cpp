@@ -127,8 +127,8 @@ SpritePair paintBar() {
   const double w = kBarWidth;
   const double h = kBarHeight;
   const double faceLine = fieldLineAt(kStrokeMax) - barY(kStrokeMax);  // 102
-  const double lipTop = faceLine - 11;                               // the rounded front edge
-  const double faceTop = faceLine - 6;                               // the vertical front face
+  const double lipTop = faceLine - 11;                                 // the rounded front edge
+  const double faceTop = faceLine - 6;                                 // the vertical front face
 
   // The deck top, brushed chrome; whole outline rounded at the front corners.
   fillRoundRect(layer, 0, -8, w, h, 6, solid(Rgb{40, 44, 56}));
