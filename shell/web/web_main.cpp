@@ -91,6 +91,10 @@ EMSCRIPTEN_KEEPALIVE void zelvoraKey(int32_t vk) {
   dropCoin(machine, vk);
 }
 
+// The period of the page's clock: one tick of the machine.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraTickMilliseconds() {
+  return kTickMilliseconds;
+}
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   clearWebCues();
   {
