@@ -89,7 +89,7 @@ inline constexpr int32_t kTrayBottom = kTrayTop + kTrayRows - 1 + kCoinSize;  //
 // from fieldLine; the rest on the deck over the deck coins' x range and
 // kSetupDeckDepth rows from the back wall.
 inline constexpr int32_t kSetupFieldCoins = 100, kSetupDeckCoins = 100;
-inline constexpr int32_t kSetupCoins = kSetupFieldCoins + kSetupDeckCoins;  // slots 0.. on
+inline constexpr int32_t kSetupCoins = kSetupFieldCoins + kSetupDeckCoins;  // the lowest slots
 inline constexpr int32_t kSetupFieldLeft = 20, kSetupFieldSpread = 160, kSetupFieldDepth = 50;
 inline constexpr int32_t kSetupDeckDepth = 80;
 // Coins laid on the deck: top-left x from kDeckCoinLeft over kDeckCoinSpread
