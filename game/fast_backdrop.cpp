@@ -17,7 +17,7 @@
 
 #include "game/frame.h"
 #include "game/game_engine.h"
-#include "graphics/sprite_cache.h"
+#include "graphics/game_sprites.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void GameEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
         s.y >= canvas.height) {
       continue;
     }
-    if (!lookupSpritePair(s.image, s.mask, s.width, s.height, pictures[n])) continue;
+    if (!lookupSprite(s.sprite, s.width, s.height, pictures[n])) continue;
     key.drawn[n] = 1;
     key.versions[2 * n] = pictures[n].imageVersion;
     key.versions[2 * n + 1] = pictures[n].maskVersion;

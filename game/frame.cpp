@@ -2,21 +2,25 @@
 
 #include <cstdio>
 
+#include "catalog/geometry.h"
 #include "game/game_engine.h"
-#include "graphics/sprite_cache.h"
+#include "graphics/game_sprites.h"
 
 namespace {
 
-// The back picture: drawn as its own mask, so every pixel of its box
+// The back picture is drawn as its own mask, so every pixel of its box
 // becomes the picture's, whatever was there.
-constexpr const char* kBackFile = "back.bmp";
-constexpr int32_t kBackWidth = 215;
-constexpr int32_t kBackHeight = 368;
+constexpr SpriteFiles kBack = spriteFiles(SpriteId::Back);
 int32_t backLeft(const MachineState& m) {
-  return m.machineX + 1;
+  return m.machineX + kBackX;
 }
 int32_t backTop(const MachineState& m) {
-  return m.machineY - 130;
+  return m.machineY + kBackY;
+}
+
+BackdropSprite backdropSprite(SpriteId id, int32_t x, int32_t y) {
+  const SpriteFiles& files = spriteFiles(id);
+  return {x, y, id, files.width, files.height};
 }
 
 }  // namespace
@@ -27,9 +31,9 @@ void GameEngine::clearFrame(const MachineState& m, Canvas& canvas) {
   // picture draws at all. The sprite cache checks the file once per frame:
   // drawBackdrop then finds what this lookup found.
   SpritePair back;
-  if (canvas.attached() && lookupSpritePair(kBackFile, kBackFile, kBackWidth, kBackHeight, back)) {
-    canvas.clearBlackAround(backLeft(m), backTop(m), int64_t{backLeft(m)} + kBackWidth,
-                            int64_t{backTop(m)} + kBackHeight);
+  if (canvas.attached() && lookupSprite(SpriteId::Back, kBack.width, kBack.height, back)) {
+    canvas.clearBlackAround(backLeft(m), backTop(m), int64_t{backLeft(m)} + kBack.width,
+                            int64_t{backTop(m)} + kBack.height);
   } else {
     canvas.clearBlack();
   }
@@ -40,15 +44,13 @@ int32_t backdropSprites(const MachineState& m, BackdropSprite (&sprites)[kMaxBac
   const int32_t y = m.machineY;
   const int32_t s = m.stroke;
   int32_t count = 0;
-  sprites[count++] = {backLeft(m), backTop(m), kBackFile, kBackFile, kBackWidth, kBackHeight};
-  sprites[count++] = {x, y, "base.bmp", "basemask.bmp", 217, 240};
-  // The bar widens by 2 and grows by 4 per stroke step, so its front edge runs
-  // 5 pixels in front of the pusher face.
-  sprites[count++] = {x + 14 - s,    y + 4 * s + 20, "bar.bmp",
-                      "barmask.bmp", 2 * s + 189,    4 * s + 103};
-  sprites[count++] = {x + 26, y - 130, "top.bmp", "top.bmp", 165, 162};
+  sprites[count++] = backdropSprite(SpriteId::Back, backLeft(m), backTop(m));
+  sprites[count++] = backdropSprite(SpriteId::Base, x + kBaseX, y + kBaseY);
+  // The bar is the one sprite whose size changes: it is stretched with the stroke.
+  sprites[count++] = {x + barX(s), y + barY(s), SpriteId::Bar, barWidth(s), barHeight(s)};
+  sprites[count++] = backdropSprite(SpriteId::Top, x + kTopX, y + kTopY);
   if (m.showerCoins > 0) {
-    sprites[count++] = {x + 26, y - 130, "congratulation.bmp", "congratulation.bmp", 165, 162};
+    sprites[count++] = backdropSprite(SpriteId::Congratulation, x + kTopX, y + kTopY);
   }
   return count;
 }
@@ -58,24 +60,24 @@ void drawBackdrop(const MachineState& m, Canvas& canvas) {
   const int32_t count = backdropSprites(m, sprites);
   for (int32_t n = 0; n < count; ++n) {
     const BackdropSprite& b = sprites[n];
-    canvas.drawSprite(b.x, b.y, b.image, b.mask, b.width, b.height);
+    drawSprite(canvas, b.sprite, b.x, b.y, b.width, b.height);
   }
 }
 
 void drawHud(const MachineState& m, Canvas& canvas) {
-  canvas.setTextStyle(14, 255, 255, 255);
-  canvas.drawText(5, 10, "Zelvora");
+  canvas.setTextStyle(kCaptionTextHeight, 255, 255, 255);
+  canvas.drawText(kCaptionX, kCaptionY, "Zelvora");
   char creditsText[32];
   std::snprintf(creditsText, sizeof creditsText, "%d\x96\x87", static_cast<int>(m.credits));
-  canvas.setTextStyle(16, 255, 255, 255);
-  canvas.drawText(5, 50, creditsText);
+  canvas.setTextStyle(kCreditsTextHeight, 255, 255, 255);
+  canvas.drawText(kCreditsX, kCreditsY, creditsText);
 }
 
 void drawBonusMarkers(const MachineState& m, Canvas& canvas) {
   for (int32_t i = kBonusFirst; i < kCoinSlots; ++i) {
     const int32_t state = m.coinState[i];
     if (state == OnPusher || state == OnField || state == PaidOut) {
-      canvas.drawSprite(m.coinX[i] - 3, m.coinY[i] - 24, "bonus.bmp", "bonusmask.bmp", 22, 39);
+      drawSprite(canvas, SpriteId::Bonus, m.coinX[i] + kBonusMarkerDx, m.coinY[i] + kBonusMarkerDy);
     }
   }
 }

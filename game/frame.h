@@ -2,6 +2,7 @@
 // and the bonus markers.
 #pragma once
 
+#include "catalog/sprites.h"
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
@@ -9,8 +10,7 @@
 struct BackdropSprite {
   int32_t x = 0;
   int32_t y = 0;
-  const char* image = nullptr;
-  const char* mask = nullptr;
+  SpriteId sprite = SpriteId::Back;
   int32_t width = 0;
   int32_t height = 0;
 };

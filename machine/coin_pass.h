@@ -4,30 +4,29 @@
 
 #include <cstdint>
 
+#include "catalog/geometry.h"
 #include "graphics/canvas.h"
+#include "graphics/game_sprites.h"
 #include "machine/engine.h"
 #include "machine/machine_rand.h"
 #include "machine/machine_state.h"
 #include "sound/cue.h"
 
 // True when a coin with top-left (x, y) lies in the gate's window: its top
-// edge inside the gate band and its whole width inside the 25-pixel mouth.
+// edge inside the gate band and its whole width inside the mouth.
 bool inGate(const MachineState& m, int32_t x, int32_t y);
 
 // A falling coin entered the gate: it leaves play and sets the reel spinning.
 void catchCoin(MachineState& m, int32_t i);
 
-// The bitmap files of a falling coin and of a lying one.
-inline constexpr const char* kFallingCoinImage = "coin.bmp";
-inline constexpr const char* kFallingCoinMask = "coinmask.bmp";
-inline constexpr const char* kLyingCoinImage = "coin2.bmp";
-inline constexpr const char* kLyingCoinMask = "coin2mask.bmp";
+// What a coin pays when it passes the payout line.
+inline constexpr int32_t kNormalCoinCredits = 1;
+inline constexpr int32_t kBonusCoinCredits = 50;
 
-inline void drawFallingCoin(Canvas& canvas, int32_t x, int32_t y) {
-  canvas.drawSprite(x, y, kFallingCoinImage, kFallingCoinMask, kCoinSize, kCoinSize);
-}
-inline void drawLyingCoin(Canvas& canvas, int32_t x, int32_t y) {
-  canvas.drawSprite(x, y, kLyingCoinImage, kLyingCoinMask, kCoinSize, kCoinSize);
+// The sprite a coin is drawn with: lying on the deck or the field, or
+// falling (a paid coin in the tray too).
+constexpr SpriteId coinSprite(bool lying) {
+  return lying ? SpriteId::LyingCoin : SpriteId::FallingCoin;
 }
 
 // An engine that batches the coin sprites of a pass is given each one in
@@ -43,23 +42,22 @@ template <class Engine>
 void drawCoin(Canvas& canvas, int32_t x, int32_t y, bool lying) {
   if constexpr (BatchesCoinSprites<Engine>) {
     Engine::queueCoinSprite(canvas, x, y, lying);
-  } else if (lying) {
-    drawLyingCoin(canvas, x, y);
   } else {
-    drawFallingCoin(canvas, x, y);
+    drawSprite(canvas, coinSprite(lying), x, y);
   }
 }
 
-// A falling coin accelerates by 6 per tick; at or above the drift line it may
+// A falling coin accelerates by kFallAcceleration per tick; at or above the drift line it may
 // pause and drifts sideways. It is caught by the gate or lands on the deck.
 template <class Engine>
 void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
   const bool pauses = m.coinY[i] <= driftLine(m) && machineRand(m) % 5 == 0;
   if (!pauses) {
-    m.coinVy[i] += 6;
+    m.coinVy[i] += kFallAcceleration;
     m.coinY[i] += m.coinVy[i];
   }
-  if (m.coinY[i] <= driftLine(m)) m.coinX[i] += machineRand(m) % 21 - 10;
+  if (m.coinY[i] <= driftLine(m))
+    m.coinX[i] += machineRand(m) % (2 * kDriftReach + 1) - kDriftReach;
   if (inGate(m, m.coinX[i], m.coinY[i])) catchCoin(m, i);
   drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], false);
   if (m.coinY[i] >= deckBack(m)) m.coinState[i] = OnPusher;
@@ -84,16 +82,16 @@ void coinPass(MachineState& m, Canvas& canvas) {
     if (m.coinState[i] == OnField) {
       if (m.coinY[i] > payoutLine(m)) {
         const bool bonus = isBonusSlot(i);
-        m.credits += bonus ? 50 : 1;
+        m.credits += bonus ? kBonusCoinCredits : kNormalCoinCredits;
         m.coinState[i] = PaidOut;
-        playCue(bonus ? "coin2.wav" : "coin.wav");
+        playCue(bonus ? CueId::BonusPayout : CueId::Payout);
         Engine::clearContacts(m, i);
       } else {
         drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);
       }
     }
     if (m.coinState[i] == PaidOut) {
-      drawCoin<Engine>(canvas, m.coinX[i], payoutLine(m) + machineRand(m) % 40, false);
+      drawCoin<Engine>(canvas, m.coinX[i], payoutLine(m) + machineRand(m) % kTrayRows, false);
       m.coinState[i] = Free;
     }
   }

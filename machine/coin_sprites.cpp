@@ -28,7 +28,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/sprite_cache.h"
+#include "graphics/game_sprites.h"
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
 
@@ -56,8 +56,7 @@ struct RowMasks {
 };
 
 struct Kind {
-  const char* image = nullptr;
-  const char* mask = nullptr;
+  SpriteId sprite = SpriteId::FallingCoin;
   bool looked = false;  // looked up in this flush
   bool drawable = false;
   SpritePair pictures;
@@ -200,10 +199,8 @@ void flushBatch() {
   if (count == 0 || !canvas.attached()) return;
 
   std::array<Kind, 2> kinds{};
-  kinds[0].image = kFallingCoinImage;
-  kinds[0].mask = kFallingCoinMask;
-  kinds[1].image = kLyingCoinImage;
-  kinds[1].mask = kLyingCoinMask;
+  kinds[0].sprite = coinSprite(false);
+  kinds[1].sprite = coinSprite(true);
   // Look the files up in the order the coins would have: at the first coin
   // of each kind that lies on the canvas.
   int32_t top = canvas.height, bottom = 0, left = canvas.width, right = 0;
@@ -214,7 +211,7 @@ void flushBatch() {
     Kind& kind = kinds[q.lying];
     if (!kind.looked) {
       kind.looked = true;
-      kind.drawable = lookupSpritePair(kind.image, kind.mask, kSide, kSide, kind.pictures);
+      kind.drawable = lookupSprite(kind.sprite, kSide, kSide, kind.pictures);
       if (kind.drawable) {
         kind.masks = masksOf(kind.pictures);
         for (int32_t at = 0; at < 4; ++at) {

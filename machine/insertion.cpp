@@ -1,5 +1,6 @@
 #include "machine/insertion.h"
 
+#include "catalog/geometry.h"
 #include "machine/machine_rand.h"
 
 int32_t findFreeNormalSlot(const MachineState& m) {
@@ -37,10 +38,10 @@ int32_t dropCoin(MachineState& m, int32_t key) {
 
 void showerStep(MachineState& m) {
   if (m.showerCoins <= 0) return;
-  m.showerCoins -= 50;
-  for (int32_t n = 0; n < 50; ++n) {
+  m.showerCoins -= kShowerCoinsPerTick;
+  for (int32_t n = 0; n < kShowerCoinsPerTick; ++n) {
     const int32_t t = findFreeNormalSlot(m);
     if (t < 0) return;  // the rest of this tick's coins are lost, without a draw
-    spawnFallingCoin(m, t, leftChuteX(m) + machineRand(m) % 79);
+    spawnFallingCoin(m, t, leftChuteX(m) + machineRand(m) % kShowerSpread);
   }
 }

@@ -20,5 +20,7 @@ void spawnFallingCoin(MachineState& m, int32_t t, int32_t x);
 // Returns 0 for every key.
 int32_t dropCoin(MachineState& m, int32_t key);
 
-// While a shower is due, 50 new falling coins spread between the chutes.
+// While a shower is due, kShowerCoinsPerTick new falling coins spread between
+// the chutes.
+inline constexpr int32_t kShowerCoinsPerTick = 50;
 void showerStep(MachineState& m);

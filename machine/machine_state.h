@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "catalog/geometry.h"
 #include "graphics/canvas.h"
 #include "machine/contact_table.h"
 
@@ -19,7 +20,6 @@ enum CoinState : int32_t {
 
 inline constexpr int32_t kCoinSlots = 5000;
 inline constexpr int32_t kBonusFirst = 4900;  // slots 4900..4999 hold bonus coins
-inline constexpr int32_t kCoinSize = 15;      // a coin is a 15 x 15 square
 
 struct MachineState {
   // Defined out of line, so a process-wide machine lies in zero-filled storage
@@ -64,13 +64,31 @@ struct MachineState {
 
 // The named lines of the machine. The ones that depend on `stroke` move 8
 // pixels per pusher step.
-inline int32_t leftChuteX(const MachineState& m) { return m.machineX + 60; }
-inline int32_t rightChuteX(const MachineState& m) { return m.machineX + 138; }
-inline int32_t spawnY(const MachineState& m) { return m.machineY - 140; }
-inline int32_t driftLine(const MachineState& m) { return m.machineY - 66; }
-inline int32_t deckBack(const MachineState& m) { return m.machineY + 25; }
-inline int32_t deckEdge(const MachineState& m) { return m.machineY + 8 * m.stroke + 103; }
-inline int32_t fieldLine(const MachineState& m) { return m.machineY + 8 * m.stroke + 118; }
-inline int32_t payoutLine(const MachineState& m) { return m.machineY + 193; }
+inline int32_t leftChuteX(const MachineState& m) {
+  return m.machineX + kLeftChuteX;
+}
+inline int32_t rightChuteX(const MachineState& m) {
+  return m.machineX + kRightChuteX;
+}
+inline int32_t spawnY(const MachineState& m) {
+  return m.machineY + kSpawnY;
+}
+inline int32_t driftLine(const MachineState& m) {
+  return m.machineY + kDriftLineY;
+}
+inline int32_t deckBack(const MachineState& m) {
+  return m.machineY + kDeckBack;
+}
+inline int32_t deckEdge(const MachineState& m) {
+  return m.machineY + deckEdgeAt(m.stroke);
+}
+inline int32_t fieldLine(const MachineState& m) {
+  return m.machineY + fieldLineAt(m.stroke);
+}
+inline int32_t payoutLine(const MachineState& m) {
+  return m.machineY + kPayoutLine;
+}
 
-inline bool isBonusSlot(int32_t slot) { return slot >= kBonusFirst; }
+inline bool isBonusSlot(int32_t slot) {
+  return slot >= kBonusFirst;
+}

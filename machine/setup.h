@@ -1,38 +1,43 @@
 // Machine set-up: the anchors of the reel and the lamps, the starting credit,
-// and the first 200 coins with their contacts.
+// and the first coins with their contacts.
 #pragma once
 
+#include "catalog/geometry.h"
 #include "machine/engine.h"
 #include "machine/machine_rand.h"
 #include "machine/machine_state.h"
 
+inline constexpr int32_t kStartCredits = 10;
+// The set-up relates coins lying up to this far apart in x and in y.
+inline constexpr int32_t kSetupContactReach = 12;
+
 template <MachineEngine Engine>
 void setupMachineWith(MachineState& m) {
   m.reelPos = 0;
-  m.reelRow = 2;
-  m.reelCell.top = m.machineY - 66;
-  m.reelCell.bottom = m.reelCell.top + 17;
-  m.reelCell.left = m.machineX + 40;
-  m.reelCell.right = m.reelCell.left + 17;
-  m.lampCell.top = m.machineY - 77;
-  m.lampCell.bottom = m.lampCell.top + 15;
-  m.lampCell.left = m.machineX + 42;
-  m.lampCell.right = m.lampCell.left + 15;
-  m.credits = 10;
+  m.reelRow = kReelRowInPlay;
+  m.reelCell.top = m.machineY + kReelTop;
+  m.reelCell.bottom = m.reelCell.top + kReelCell;
+  m.reelCell.left = m.machineX + kReelLeft;
+  m.reelCell.right = m.reelCell.left + kReelCell;
+  m.lampCell.top = m.machineY + kLampTop;
+  m.lampCell.bottom = m.lampCell.top + kLampSize;
+  m.lampCell.left = m.machineX + kLampLeft;
+  m.lampCell.right = m.lampCell.left + kLampSize;
+  m.credits = kStartCredits;
   m.coinState.fill(Free);
-  // 100 coins just in front of the pusher face; they drop onto the field in
-  // the first tick. The x draw comes before the y draw.
-  for (int32_t i = 0; i < 100; ++i) {
+  // Coins just in front of the pusher face; they drop onto the field in the
+  // first tick. The x draw comes before the y draw.
+  for (int32_t i = 0; i < kSetupFieldCoins; ++i) {
     m.coinState[i] = OnPusher;
-    m.coinX[i] = m.machineX + 20 + machineRand(m) % 160;
-    m.coinY[i] = fieldLine(m) + machineRand(m) % 50;
+    m.coinX[i] = m.machineX + kSetupFieldLeft + machineRand(m) % kSetupFieldSpread;
+    m.coinY[i] = fieldLine(m) + machineRand(m) % kSetupFieldDepth;
   }
-  // 100 coins on the deck, from its back wall forward.
-  for (int32_t i = 100; i < 200; ++i) {
+  // Coins on the deck, from its back wall forward.
+  for (int32_t i = kSetupFieldCoins; i < kSetupCoins; ++i) {
     m.coinState[i] = OnPusher;
-    m.coinX[i] = m.machineX + 16 + machineRand(m) % 170;
-    m.coinY[i] = deckBack(m) + machineRand(m) % 80;
+    m.coinX[i] = m.machineX + kDeckCoinLeft + machineRand(m) % kDeckCoinSpread;
+    m.coinY[i] = deckBack(m) + machineRand(m) % kSetupDeckDepth;
   }
-  Engine::recordContacts(m, OnPusher, 200, 12);
-  Engine::recordContacts(m, OnField, 200, 12);
+  Engine::recordContacts(m, OnPusher, kSetupCoins, kSetupContactReach);
+  Engine::recordContacts(m, OnField, kSetupCoins, kSetupContactReach);
 }

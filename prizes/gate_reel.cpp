@@ -1,30 +1,32 @@
 #include "prizes/gate_reel.h"
 
+#include "catalog/geometry.h"
+#include "graphics/game_sprites.h"
 #include "machine/machine_rand.h"
 #include "prizes/lamps.h"
 #include "sound/cue.h"
 
 void gateStep(MachineState& m) {
   if (m.gateReturning == 0) {
-    m.gateOffset += 12;
-    if (m.gateOffset >= 140) m.gateReturning = 1;
+    m.gateOffset += kGateStep;
+    if (m.gateOffset >= kGateTurnOffset) m.gateReturning = 1;
   } else {
-    m.gateOffset -= 12;
+    m.gateOffset -= kGateStep;
     if (m.gateOffset <= 0) m.gateReturning = 0;
   }
 }
 
 void drawGate(const MachineState& m, Canvas& canvas) {
-  canvas.drawSprite(m.machineX + m.gateOffset + 26, m.machineY - 10, "move.bmp", "movemask.bmp",
-                    25, 20);
+  drawSprite(canvas, SpriteId::Gate, m.machineX + m.gateOffset + kGateLeftmostX,
+             m.machineY + kGateY);
 }
 
 void reelStep(MachineState& m) {
   if (m.reelSpinning == 0) return;
-  playCue("s.wav");
-  m.reelPos = m.reelPos < 7 ? m.reelPos + 1 : 0;
+  playCue(CueId::ReelSpin);
+  m.reelPos = m.reelPos < kReelCells - 1 ? m.reelPos + 1 : 0;
   if (machineRand(m) % 20 != 0) return;
-  playCue("stop.wav");
+  playCue(CueId::ReelStop);
   m.reelSpinning = 0;
   reelPrize(m, m.reelPos);
 }
@@ -34,7 +36,7 @@ void reelPrize(MachineState& m, int32_t pos) {
     case 0:
     case 5:
     case 7:
-      m.showerCoins = 50;
+      m.showerCoins = kReelShowerCoins;
       break;
     case 1:
       if (!lampStep(m)) lampStep(m);
@@ -55,10 +57,10 @@ void reelPrize(MachineState& m, int32_t pos) {
 }
 
 void drawReelFrame(const MachineState& m, Canvas& canvas) {
-  const int32_t left = m.reelCell.left + 17 * m.reelPos;
-  const int32_t right = m.reelCell.right + 17 * m.reelPos;
-  const int32_t top = m.reelCell.top + 17 * m.reelRow;
-  const int32_t bottom = m.reelCell.bottom + 17 * m.reelRow;
+  const int32_t left = m.reelCell.left + kReelCell * m.reelPos;
+  const int32_t right = m.reelCell.right + kReelCell * m.reelPos;
+  const int32_t top = m.reelCell.top + kReelCell * m.reelRow;
+  const int32_t bottom = m.reelCell.bottom + kReelCell * m.reelRow;
   canvas.drawLine(left, top, right, top);
   canvas.drawLine(right, top, right, bottom);
   canvas.drawLine(right, bottom, left, bottom);

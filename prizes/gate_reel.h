@@ -6,7 +6,11 @@
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
-// The gate moves 12 pixels per tick between offsets 0 and 144.
+// The coins of the reel's shower prize.
+inline constexpr int32_t kReelShowerCoins = 50;
+
+// The gate moves kGateStep pixels per tick between offsets 0 and
+// kGateMaxOffset.
 void gateStep(MachineState& m);
 void drawGate(const MachineState& m, Canvas& canvas);
 

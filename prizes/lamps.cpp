@@ -1,25 +1,26 @@
 #include "prizes/lamps.h"
 
+#include "catalog/geometry.h"
 #include "sound/cue.h"
 
 bool lampStep(MachineState& m) {
   m.lampCount += 1;
-  if (m.lampCount <= 7) return false;
+  if (m.lampCount <= kLampsPerRow) return false;
   m.lampCount = 0;
-  if (m.lampRow < 1) {
+  if (m.lampRow < kLampRows - 1) {
     m.lampRow += 1;
     return false;
   }
-  m.showerCoins = 300;
+  m.showerCoins = kJackpotCoins;
   m.lampRow = 0;
-  playCue("goal.wav");
+  playCue(CueId::Goal);
   return true;
 }
 
 namespace {
 void drawLamp(const MachineState& m, Canvas& canvas, int32_t i, int32_t row) {
-  canvas.drawEllipse(m.lampCell.left + 19 * i, m.lampCell.top + 19 * row,
-                     m.lampCell.right + 19 * i, m.lampCell.bottom + 19 * row);
+  canvas.drawEllipse(m.lampCell.left + kLampStep * i, m.lampCell.top + kLampStep * row,
+                     m.lampCell.right + kLampStep * i, m.lampCell.bottom + kLampStep * row);
 }
 }  // namespace
 
@@ -29,6 +30,6 @@ void drawLamps(const MachineState& m, Canvas& canvas) {
     return;
   }
   // The second row shows one lamp fewer than its count: its eighth step is the goal.
-  for (int32_t i = 0; i < 7; ++i) drawLamp(m, canvas, i, 0);
+  for (int32_t i = 0; i < kLampsPerRow; ++i) drawLamp(m, canvas, i, 0);
   for (int32_t i = 0; i < m.lampCount - 1; ++i) drawLamp(m, canvas, i, 1);
 }

@@ -5,6 +5,9 @@
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
+// The coins of the goal's shower.
+inline constexpr int32_t kJackpotCoins = 300;
+
 // One step of the meter; true when it reached the goal.
 bool lampStep(MachineState& m);
 

@@ -4,4 +4,7 @@
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
+// Ticks the figure shows; the bonus coins come in the last.
+inline constexpr int32_t kMagicTicks = 10;
+
 void magicStep(MachineState& m, Canvas& canvas);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "catalog/geometry.h"
 #include "game/tick.h"
 #include "machine/fast_engine.h"
 
@@ -27,20 +28,31 @@ struct StateMix {
   int32_t onPusher;  // the rest lie on the field
 };
 
-// A coin falling from the chutes: after n falling ticks it is 3·n·(n+1)
-// below spawnY with speed 6·n; it drifted sideways while near the top.
+// The falling tick on which a coin dropped from spawnY reaches the deck.
+constexpr int32_t landingTick() {
+  int32_t n = 0;
+  while (kSpawnY + kFallAcceleration * n * (n + 1) / 2 < kDeckBack) ++n;
+  return n;
+}
+// The pusher relates coins lying up to this far apart.
+constexpr int32_t kPusherContactReach = 6;
+
+// A coin falling from the chutes: after n falling ticks it has fallen
+// a·n·(n+1)/2 below spawnY with speed a·n (a the acceleration); it drifted
+// sideways while near the top.
 void placeFallingCoin(MachineState& m, LoadRand& r, int32_t slot) {
-  const int32_t n = r.below(7);
+  const int32_t n = r.below(landingTick());
   m.coinState[slot] = Dropping;
-  m.coinX[slot] = leftChuteX(m) + r.below(79) + r.below(21) - 10;
-  m.coinY[slot] = spawnY(m) + 3 * n * (n + 1);
-  m.coinVy[slot] = 6 * n;
+  m.coinX[slot] =
+      leftChuteX(m) + r.below(kShowerSpread) + r.below(2 * kDriftReach + 1) - kDriftReach;
+  m.coinY[slot] = spawnY(m) + kFallAcceleration * n * (n + 1) / 2;
+  m.coinVy[slot] = kFallAcceleration * n;
 }
 
 // A coin on the deck, from its back wall up to just behind its front edge.
 void placeDeckCoin(MachineState& m, LoadRand& r, int32_t slot) {
   m.coinState[slot] = OnPusher;
-  m.coinX[slot] = m.machineX + 16 + r.below(170);
+  m.coinX[slot] = m.machineX + kDeckCoinLeft + r.below(kDeckCoinSpread);
   m.coinY[slot] = deckBack(m) + r.below(deckEdge(m) - deckBack(m));
   m.coinVy[slot] = 0;
 }
@@ -48,7 +60,7 @@ void placeDeckCoin(MachineState& m, LoadRand& r, int32_t slot) {
 // A coin on the field, between the pusher face and the payout line.
 void placeFieldCoin(MachineState& m, LoadRand& r, int32_t slot) {
   m.coinState[slot] = OnField;
-  m.coinX[slot] = m.machineX + 16 + r.below(170);
+  m.coinX[slot] = m.machineX + kDeckCoinLeft + r.below(kDeckCoinSpread);
   m.coinY[slot] = fieldLine(m) + r.below(payoutLine(m) - fieldLine(m) + 1);
   m.coinVy[slot] = 0;
 }
@@ -67,19 +79,20 @@ void placeNormalCoin(MachineState& m, LoadRand& r, int32_t slot, StateMix mix) {
 // The coins lying together are related as the pusher's recording would
 // relate them.
 void recordLyingContacts(MachineState& m) {
-  FastEngine::recordContacts(m, OnPusher, kCoinSlots, 6);
-  FastEngine::recordContacts(m, OnField, kCoinSlots, 6);
+  FastEngine::recordContacts(m, OnPusher, kCoinSlots, kPusherContactReach);
+  FastEngine::recordContacts(m, OnField, kCoinSlots, kPusherContactReach);
 }
 
-// The set-up 200 coins plus about 800 more in slots 200..1099, of which some
+// The set-up coins plus about 800 more in the 900 slots after them, of which some
 // have left play again (as the clean event or the gate leaves them: position
 // and relations kept), and 20 bonus coins: about 1,000 coins in play.
 void loadBusy(MachineState& m) {
   LoadRand r{0x5eed0001};
-  for (int32_t slot = 200; slot < 1100; ++slot) placeNormalCoin(m, r, slot, {20, 35});
+  constexpr int32_t addedEnd = kSetupCoins + 900;
+  for (int32_t slot = kSetupCoins; slot < addedEnd; ++slot) placeNormalCoin(m, r, slot, {20, 35});
   for (int32_t slot = kBonusFirst; slot < kBonusFirst + 20; ++slot) placeFieldCoin(m, r, slot);
   recordLyingContacts(m);
-  for (int32_t slot = 200; slot < 1100; ++slot) {
+  for (int32_t slot = kSetupCoins; slot < addedEnd; ++slot) {
     if (r.below(9) == 0) m.coinState[slot] = Free;
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/geometry.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  gameCanvas.attachBuffer(1200, 800);
+  gameCanvas.attachBuffer(kFrameWidth, kFrameHeight);
   if (o.state.empty() && o.load.empty()) {
     setupMachine(machine);
   } else if (o.state.empty() && !loadMachine(machine, o.load)) {

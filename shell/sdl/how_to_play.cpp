@@ -2,24 +2,25 @@
 
 #include <algorithm>
 
-#include "machine/machine_state.h"
+#include "catalog/geometry.h"
+#include "graphics/game_sprites.h"
 
 namespace {
 
-// Where the reel and the lamps lie in the top panel's picture (top.bmp),
-// which the machine draws at (machineX + 26, machineY - 130): its reel is the
-// row of eight 17-pixel cells at (40, -66 + 2 * 17) and its lamps are two
-// rows of seven, 19 pixels apart, from (42, -77), relative to the machine.
-constexpr int32_t kTopWidth = 165;
-constexpr int32_t kTopHeight = 162;
-constexpr int32_t kReelLeft = 40 - 26;
-constexpr int32_t kReelTop = -66 + 2 * 17 + 130;
-constexpr int32_t kReelCell = 17;
-constexpr int32_t kReelCells = 8;
-constexpr int32_t kLampsLeft = 42 - 26 - 6;
-constexpr int32_t kLampsTop = -77 + 130 - 6;
-constexpr int32_t kLampsWidth = 7 * 19 + 9;
-constexpr int32_t kLampsHeight = 2 * 19 + 8;
+// Where the reel's row in play and the lamps lie in the top panel's picture,
+// which the machine draws at (kTopX, kTopY) from its origin. The lamps' block
+// takes a margin of 6 pixels around the lamps' boxes.
+constexpr SpriteFiles kTop = spriteFiles(SpriteId::Top);
+constexpr int32_t kReelInTopX = kReelLeft - kTopX;
+constexpr int32_t kReelInTopY = kReelRowTop - kTopY;
+constexpr int32_t kLampsMargin = 6;
+constexpr int32_t kLampsLeft = kLampLeft - kTopX - kLampsMargin;
+constexpr int32_t kLampsTop = kLampTop - kTopY - kLampsMargin;
+constexpr int32_t kLampsWidth = kLampsPerRow * kLampStep + 9;
+constexpr int32_t kLampsHeight = kLampRows * kLampStep + 8;
+// The figures are shown at half their size.
+constexpr int32_t kFigureWidth = spriteFiles(SpriteId::Magic).width;
+constexpr int32_t kFigureHeight = spriteFiles(SpriteId::Magic).height;
 
 constexpr int32_t kTextHeight = 12;
 constexpr int32_t kLine = 14;
@@ -68,26 +69,27 @@ void drawHowToPlay(Canvas& overlay, Canvas& scratch) {
   heading(c, 12, y, "Left, Right");
   text(c, 84, y, "drop a coin from the left or right chute.");
   y += kLine + 4;
-  c.drawSprite(14, y, "coin.bmp", "coinmask.bmp", kCoinSize, kCoinSize);
+  drawSprite(c, SpriteId::FallingCoin, 14, y);
   text(c, 40, y, "A coin costs 1 credit: \"10\x96\x87\" at the top left is");
   text(c, 40, y + kLine, "10 credits. A coin pushed off the front edge");
   text(c, 40, y + 2 * kLine, "(the payout line) pays 1 credit.");
   y += 3 * kLine + 2;
-  c.drawSprite(10, y, "bonus.bmp", "bonusmask.bmp", 22, 39);
+  drawSprite(c, SpriteId::Bonus, 10, y);
   text(c, 40, y + 6, "A bonus coin, with the red 50 tag, pays 50.");
   y += 42;
-  c.drawSprite(8, y, "move.bmp", "movemask.bmp", 25, 20);
+  drawSprite(c, SpriteId::Gate, 8, y);
   text(c, 40, y, "The gate slides to and fro. A coin falling");
   text(c, 40, y + kLine, "through it spins the reel; where it stops wins:");
   y += 2 * kLine + 4;
 
   // The reel's eight cells, twice the size, numbered from the left.
-  scratch.attachBuffer(kTopWidth, kTopHeight);
+  scratch.attachBuffer(kTop.width, kTop.height);
   scratch.clearBlack();
-  scratch.drawSprite(0, 0, "top.bmp", "top.bmp", kTopWidth, kTopHeight);
+  drawSprite(scratch, SpriteId::Top, 0, 0);
   constexpr int32_t kZoom = 2;
   const int32_t reelX = (kPanelLeft + kPanelRight - kReelCells * kReelCell * kZoom) / 2;
-  copyBlock(scratch, kReelLeft, kReelTop, kReelCells * kReelCell, kReelCell, c, reelX, y, kZoom);
+  copyBlock(scratch, kReelInTopX, kReelInTopY, kReelCells * kReelCell, kReelCell, c, reelX, y,
+            kZoom);
   y += kReelCell * kZoom + 2;
   for (int32_t cell = 0; cell < kReelCells; ++cell) {
     const char digit[2] = {static_cast<char>('1' + cell), '\0'};
@@ -104,11 +106,11 @@ void drawHowToPlay(Canvas& overlay, Canvas& scratch) {
   text(c, 162, y + 2 + 2 * kLine, "jackpot, 300 coins shower down.");
   y += kLampsHeight + 6;
 
-  c.drawSprite(10, y, "magic.bmp", "magicmask.bmp", 23, 42);
+  drawSprite(c, SpriteId::Magic, 10, y, kFigureWidth / 2, kFigureHeight / 2);
   text(c, 38, y + 4, "The magician puts");
   text(c, 38, y + 4 + kLine, "two bonus coins on");
   text(c, 38, y + 4 + 2 * kLine, "the field.");
-  c.drawSprite(196, y, "clean.bmp", "cleanmask.bmp", 23, 42);
+  drawSprite(c, SpriteId::Clean, 196, y, kFigureWidth / 2, kFigureHeight / 2);
   text(c, 224, y + 4, "The sweeper clears");
   text(c, 224, y + 4 + kLine, "field coins away;");
   text(c, 224, y + 4 + 2 * kLine, "they pay nothing.");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/geometry.h"
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "replay/asset_dir.h"
@@ -167,9 +168,10 @@ int main(int argc, char** argv) {
   static Screen screen;
   std::string error;
   const int32_t remembered = options.scaleGiven ? options.scale : settings.scale;
-  bool opened = openScreen(screen, remembered, 1200, 800, kClientWidth, kClientHeight, error);
+  bool opened =
+      openScreen(screen, remembered, kFrameWidth, kFrameHeight, kClientWidth, kClientHeight, error);
   if (!opened && !options.scaleGiven && remembered != 0) {
-    opened = openScreen(screen, 0, 1200, 800, kClientWidth, kClientHeight, error);
+    opened = openScreen(screen, 0, kFrameWidth, kFrameHeight, kClientWidth, kClientHeight, error);
   }
   if (!opened) {
     std::fprintf(stderr, "zelvora: cannot open the window: %s\n", error.c_str());

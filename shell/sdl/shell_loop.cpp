@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/geometry.h"
 #include "game/tick.h"
 #include "graphics/sprite_cache.h"
 #include "machine/trace.h"
@@ -335,7 +336,7 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
 int runShell(Screen& screen, ShellRun& run, KeyLog& log) {
   LoopState s;
   // The window's creation, in the game's order: back buffer, timer, set-up.
-  run.game.attachBuffer(1200, 800);
+  run.game.attachBuffer(kFrameWidth, kFrameHeight);
   run.composed.attachBuffer(kClientWidth, kClientHeight);
   setCuesMuted(run.settings.muted);
   startClock(s.clock, kTickPeriodMs, SDL_GetTicks64());

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-inline constexpr uint64_t kTickPeriodMs = 200;
+#include "catalog/geometry.h"
+
+inline constexpr uint64_t kTickPeriodMs = kTickMilliseconds;
 // The About box's timer that clears its band.
 inline constexpr uint64_t kAboutPeriodMs = 50;
 // A tick that starts within this much of its time keeps the rhythm, so the

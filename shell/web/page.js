@@ -6,7 +6,6 @@
 "use strict";
 
 (function () {
-  const kTickPeriodMs = 200;
   const kOnTimeMs = 10;        // a tick this late still keeps the rhythm
   const kAboutPeriodMs = 50;   // the About box's timer
   const kVkLeft = 0x25;
@@ -96,6 +95,7 @@
       start: f("zelvoraStart", null, ["number"]),
       key: f("zelvoraKey", null, ["number"]),
       tick: f("zelvoraTick", null, []),
+      tickPeriodMs: f("zelvoraTickMilliseconds", "number", []),
       ticksDone: f("zelvoraTicksDone", "number", []),
       credits: f("zelvoraCredits", "number", []),
       traceLine: f("zelvoraTraceLine", "string", []),
@@ -237,7 +237,7 @@
       scheduleTick();
       return;
     }
-    nextDue = (now <= nextDue + kOnTimeMs ? nextDue : now) + kTickPeriodMs;
+    nextDue = (now <= nextDue + kOnTimeMs ? nextDue : now) + api.tickPeriodMs();
     api.tick();
     keepCredits();
     present();
@@ -345,7 +345,7 @@
       if (part !== 0 && part === pressedPart) hideAbout();
       pressedPart = 0;
     });
-    nextDue = performance.now() + kTickPeriodMs;
+    nextDue = performance.now() + api.tickPeriodMs();
     scheduleTick();
   }
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/geometry.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
 #include "graphics/sprite_cache.h"
+#include "machine/insertion.h"
 #include "machine/machine_state.h"
 #include "machine/trace.h"
 #include "replay/replay_file.h"
@@ -72,7 +74,7 @@ extern "C" {
 // Sets the machine up. `credits` >= 0 replaces the set-up's credits (the
 // medals the browser kept from an earlier visit).
 EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
-  gameCanvas.attachBuffer(1200, 800);
+  gameCanvas.attachBuffer(kFrameWidth, kFrameHeight);
   gameCanvas.clearBlack();
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
   run.screen.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
@@ -90,6 +92,10 @@ EMSCRIPTEN_KEEPALIVE void zelvoraKey(int32_t vk) {
   dropCoin(machine, vk);
 }
 
+// The period of the page's clock: one tick of the machine.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraTickMilliseconds() {
+  return kTickMilliseconds;
+}
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   clearWebCues();
   {

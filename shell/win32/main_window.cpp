@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "catalog/geometry.h"
 #include "game/tick.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
@@ -21,10 +22,7 @@ char windowClassName[100] = {};
 
 namespace {
 
-constexpr int32_t kGameWidth = 1200;
-constexpr int32_t kGameHeight = 800;
 constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT kTickMilliseconds = 200;
 constexpr int kWindowWidth = 400;
 constexpr int kWindowHeight = 450;
 
@@ -63,7 +61,7 @@ int createMainWindow(HINSTANCE instance, int showCommand) {
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      attach(gameCanvas, window, kGameWidth, kGameHeight);
+      attach(gameCanvas, window, kFrameWidth, kFrameHeight);
       SetTimer(window, kTickTimer, kTickMilliseconds, nullptr);
       setupMachine(machine);
       testHooksAfterSetup(machine, window);

@@ -1,15 +1,16 @@
 // The generator draws everything from code alone: two runs write the same
 // files with the same bytes, and the same as the build tree's assets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "catalog/cues.h"
+#include "catalog/sprites.h"
 #include "tests/assets/asset_files.h"
-
-#include <unistd.h>
 
 namespace {
 
@@ -42,7 +43,12 @@ TEST(Determinism, TwoRunsWriteTheSameBytes) {
   const auto b = filesUnder(second);
   const auto built = filesUnder(kAssetDir);
   fs::remove_all(root);
-  EXPECT_GE(a.size(), 8u + 21u + 2u + 6u);  // waves, bitmaps, .ico files, PNG icons
+  // Every file the game reads is among them.
+  for (const SpriteFiles& s : kSpriteFiles) {
+    EXPECT_EQ(a.count(s.image), 1u) << s.image;
+    EXPECT_EQ(a.count(s.mask), 1u) << s.mask;
+  }
+  for (const char* cue : kCueFiles) EXPECT_EQ(a.count(cue), 1u) << cue;
   ASSERT_EQ(a.size(), b.size());
   for (const auto& [name, bytes] : a) {
     SCOPED_TRACE(name);

@@ -4,26 +4,29 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "catalog/cues.h"
 #include "tests/assets/asset_files.h"
 
 namespace {
 
-struct CueFile {
-  const char* name;
+struct CueLength {
+  CueId cue;
   int32_t minMs;
   int32_t maxMs;
 };
 
-// "s.wav" repeats every 200 ms tick while the reel spins, "cl.wav" in most
-// ticks of the sweep: both must be over well within a tick.
-constexpr CueFile kCues[] = {
-    {"s.wav", 10, 119},       {"stop.wav", 200, 1500}, {"goal.wav", 1000, 2000},
-    {"in.wav", 100, 1000},    {"coin.wav", 30, 400},   {"coin2.wav", 150, 1200},
-    {"magic.wav", 200, 1500}, {"cl.wav", 30, 149},
+// The reel's spin cue repeats every tick while the reel spins, the sweep cue
+// in most ticks of the sweep: both must be over well within a tick.
+constexpr CueLength kCues[] = {
+    {CueId::ReelSpin, 10, 119},    {CueId::ReelStop, 200, 1500}, {CueId::Goal, 1000, 2000},
+    {CueId::GateCatch, 100, 1000}, {CueId::Payout, 30, 400},     {CueId::BonusPayout, 150, 1200},
+    {CueId::Magic, 200, 1500},     {CueId::Sweep, 30, 149},
 };
+static_assert(std::size(kCues) == kCueCount, "every cue has its length limits");
 
 struct Wave {
   uint32_t format = 0;
@@ -72,9 +75,9 @@ int32_t peakOf(const Wave& w) {
 }
 
 TEST(SoundFiles, EveryCueIsMono16BitPcmAt22050HzWithinItsLength) {
-  for (const CueFile& c : kCues) {
-    SCOPED_TRACE(c.name);
-    const std::optional<Wave> w = readWave(readBytes(kAssetDir + "/" + c.name));
+  for (const CueLength& c : kCues) {
+    SCOPED_TRACE(cueFile(c.cue));
+    const std::optional<Wave> w = readWave(readBytes(kAssetDir + "/" + cueFile(c.cue)));
     ASSERT_TRUE(w.has_value());
     EXPECT_EQ(w->format, 1u);
     EXPECT_EQ(w->channels, 1u);
@@ -88,9 +91,9 @@ TEST(SoundFiles, EveryCueIsMono16BitPcmAt22050HzWithinItsLength) {
 
 TEST(SoundFiles, NoCueClipsAndAllPeakAtTheSameLevel) {
   std::vector<int32_t> peaks;
-  for (const CueFile& c : kCues) {
-    SCOPED_TRACE(c.name);
-    const std::optional<Wave> w = readWave(readBytes(kAssetDir + "/" + c.name));
+  for (const CueLength& c : kCues) {
+    SCOPED_TRACE(cueFile(c.cue));
+    const std::optional<Wave> w = readWave(readBytes(kAssetDir + "/" + cueFile(c.cue)));
     ASSERT_TRUE(w.has_value());
     const int32_t peak = peakOf(*w);
     EXPECT_LT(peak, 32767) << "a sample at full scale";
@@ -102,9 +105,9 @@ TEST(SoundFiles, NoCueClipsAndAllPeakAtTheSameLevel) {
 }
 
 TEST(SoundFiles, CuesStartAndEndInSilenceWithoutAClick) {
-  for (const CueFile& c : kCues) {
-    SCOPED_TRACE(c.name);
-    const std::optional<Wave> w = readWave(readBytes(kAssetDir + "/" + c.name));
+  for (const CueLength& c : kCues) {
+    SCOPED_TRACE(cueFile(c.cue));
+    const std::optional<Wave> w = readWave(readBytes(kAssetDir + "/" + cueFile(c.cue)));
     ASSERT_TRUE(w.has_value());
     ASSERT_FALSE(w->samples.empty());
     EXPECT_LT(std::abs(w->samples.front()), 64);

@@ -4,33 +4,12 @@
 
 #include <string>
 
+#include "catalog/geometry.h"
+#include "catalog/sprites.h"
 #include "graphics/bitmap.h"
 #include "tests/assets/asset_files.h"
 
 namespace {
-
-struct SpriteFile {
-  const char* image;
-  const char* mask;  // the same name for pictures drawn opaque
-  int32_t width;
-  int32_t height;
-};
-
-// The pusher bar is stored at its largest drawn size (stroke 1).
-constexpr SpriteFile kSprites[] = {
-    {"back.bmp", "back.bmp", 215, 368},
-    {"base.bmp", "basemask.bmp", 217, 240},
-    {"bar.bmp", "barmask.bmp", 191, 107},
-    {"top.bmp", "top.bmp", 165, 162},
-    {"congratulation.bmp", "congratulation.bmp", 165, 162},
-    {"move.bmp", "movemask.bmp", 25, 20},
-    {"coin.bmp", "coinmask.bmp", 15, 15},
-    {"coin2.bmp", "coin2mask.bmp", 15, 15},
-    {"bonus.bmp", "bonusmask.bmp", 22, 39},
-    {"magic.bmp", "magicmask.bmp", 46, 84},
-    {"clean.bmp", "cleanmask.bmp", 46, 84},
-    {"clean2.bmp", "clean2mask.bmp", 46, 84},
-};
 
 std::optional<Bitmap> decodeAsset(const std::string& name) {
   const std::vector<uint8_t> bytes = readBytes(kAssetDir + "/" + name);
@@ -46,7 +25,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
 TEST(SpriteFiles, EveryImageDecodesAtItsDrawnSizeAsA24BitBitmap) {
-  for (const SpriteFile& s : kSprites) {
+  for (const SpriteFiles& s : kSpriteFiles) {
     SCOPED_TRACE(s.image);
     const std::optional<Bitmap> image = decodeAsset(s.image);
     ASSERT_TRUE(image.has_value());
@@ -57,7 +36,7 @@ TEST(SpriteFiles, EveryImageDecodesAtItsDrawnSizeAsA24BitBitmap) {
 }
 
 TEST(SpriteFiles, EveryMaskMatchesItsImageAndIsPureBlackAndWhite) {
-  for (const SpriteFile& s : kSprites) {
+  for (const SpriteFiles& s : kSpriteFiles) {
     if (std::string(s.image) == s.mask) continue;
     SCOPED_TRACE(s.mask);
     const std::optional<Bitmap> image = decodeAsset(s.image);
@@ -87,11 +66,16 @@ TEST(SpriteFiles, EveryMaskMatchesItsImageAndIsPureBlackAndWhite) {
 
 // The sprites that frame a coin must leave the coin itself visible.
 TEST(SpriteFiles, BonusMarkerLeavesTheCoinUnderItClear) {
-  const std::optional<Bitmap> mask = decodeAsset("bonusmask.bmp");
+  const std::optional<Bitmap> mask = decodeAsset(spriteFiles(SpriteId::Bonus).mask);
   ASSERT_TRUE(mask.has_value());
-  // The marker is drawn at (coin x - 3, coin y - 24): the coin is its box (3..17, 24..38).
-  for (int32_t y = 24; y < 39; ++y) {
-    for (int32_t x = 3; x < 18; ++x) EXPECT_EQ(mask->at(x, y), kBlack) << x << "," << y;
+  // The marker is drawn at the coin's corner plus (kBonusMarkerDx, kBonusMarkerDy):
+  // the coin is the square from the negated offset on.
+  const int32_t coinLeft = -kBonusMarkerDx;
+  const int32_t coinTop = -kBonusMarkerDy;
+  for (int32_t y = coinTop; y < coinTop + kCoinSize; ++y) {
+    for (int32_t x = coinLeft; x < coinLeft + kCoinSize; ++x) {
+      EXPECT_EQ(mask->at(x, y), kBlack) << x << "," << y;
+    }
   }
 }
 

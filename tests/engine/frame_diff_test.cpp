@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/sprites.h"
 #include "game/tick.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
@@ -122,8 +123,10 @@ class FramePictures : public ::testing::TestWithParam<PictureSet> {
     }
     ASSERT_TRUE(fs::exists(dir / "coin2.bmp")) << "no generated assets in " << ZELVORA_BUILD_ASSETS;
     if (set.falling != nullptr) {
-      writePair(dir, kFallingCoinImage, kFallingCoinMask, set.falling, set.size);
-      writePair(dir, kLyingCoinImage, kLyingCoinMask, set.lying, set.size);
+      const SpriteFiles& falling = spriteFiles(SpriteId::FallingCoin);
+      const SpriteFiles& lying = spriteFiles(SpriteId::LyingCoin);
+      writePair(dir, falling.image, falling.mask, set.falling, set.size);
+      writePair(dir, lying.image, lying.mask, set.lying, set.size);
     }
     if (std::string(set.backFile) == "missing") fs::remove(dir / "back.bmp");
     if (std::string(set.backFile) == "garbage") {

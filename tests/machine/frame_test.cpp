@@ -2,9 +2,11 @@
 // plain-colour test assets.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
+#include "catalog/sprites.h"
 #include "game/tick.h"
 #include "graphics/bitmap.h"
 #include "tests/machine/machine_test_support.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr uint32_t kBack = 0x200000, kBase = 0x002000, kBar = 0x000020, kTop = 0x202000,
                    kBanner = 0x002020, kGate = 0x200020, kCoin = 0x404000, kCoin2 = 0x004040,
                    kBonus = 0x400040, kMagic = 0x404040, kClean = 0x800000, kClean2 = 0x008000;
+// Indexed by SpriteId.
+constexpr std::array<uint32_t, kSpriteCount> kColours{
+    kBack, kBase, kBar, kTop, kBanner, kGate, kCoin, kCoin2, kBonus, kMagic, kClean, kClean2};
 
 // Writes every bitmap the game names as a solid colour with an opaque mask.
 class FrameTest : public ::testing::Test {
@@ -25,25 +30,12 @@ class FrameTest : public ::testing::Test {
           ("zelvora-frame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
-    const struct {
-      const char* image;
-      const char* mask;
-      uint32_t colour;
-    } sprites[] = {{"back.bmp", nullptr, kBack},
-                   {"base.bmp", "basemask.bmp", kBase},
-                   {"bar.bmp", "barmask.bmp", kBar},
-                   {"top.bmp", nullptr, kTop},
-                   {"congratulation.bmp", nullptr, kBanner},
-                   {"move.bmp", "movemask.bmp", kGate},
-                   {"coin.bmp", "coinmask.bmp", kCoin},
-                   {"coin2.bmp", "coin2mask.bmp", kCoin2},
-                   {"bonus.bmp", "bonusmask.bmp", kBonus},
-                   {"magic.bmp", "magicmask.bmp", kMagic},
-                   {"clean.bmp", "cleanmask.bmp", kClean},
-                   {"clean2.bmp", "clean2mask.bmp", kClean2}};
-    for (const auto& s : sprites) {
-      writeFile((dir / s.image).string(), encodeBmp24(Bitmap(8, 8, s.colour)));
-      if (s.mask) writeFile((dir / s.mask).string(), encodeBmp24(Bitmap(8, 8, 0xFFFFFF)));
+    for (size_t id = 0; id < kSpriteCount; ++id) {
+      const SpriteFiles& s = kSpriteFiles[id];
+      writeFile((dir / s.image).string(), encodeBmp24(Bitmap(8, 8, kColours[id])));
+      if (std::string(s.mask) != s.image) {
+        writeFile((dir / s.mask).string(), encodeBmp24(Bitmap(8, 8, 0xFFFFFF)));
+      }
     }
     previous = fs::current_path();
     fs::current_path(dir);

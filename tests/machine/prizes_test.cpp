@@ -1,6 +1,11 @@
 // The gate, the reel and its prizes, the lamp meter, the magic and clean events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
+#include "catalog/cues.h"
+#include "catalog/geometry.h"
 #include "prizes/clean.h"
 #include "prizes/gate_reel.h"
 #include "prizes/lamps.h"
@@ -10,12 +15,14 @@
 
 TEST(Gate, OffsetsOverTwentyFiveTicks) {
   auto m = emptyMachine();
-  const int32_t expected[] = {12, 24, 36, 48, 60, 72, 84, 96, 108, 120, 132, 144, 132,
-                              120, 108, 96, 84, 72, 60, 48, 36, 24, 12, 0, 12};
+  const int32_t expected[] = {12,  24,  36, 48, 60, 72, 84, 96, 108, 120, 132, 144, 132,
+                              120, 108, 96, 84, 72, 60, 48, 36, 24,  12,  0,   12};
   for (int32_t offset : expected) {
     gateStep(*m);
     EXPECT_EQ(m->gateOffset, offset);
   }
+  // The largest offset the geometry names is the one the gate reaches.
+  EXPECT_EQ(*std::max_element(std::begin(expected), std::end(expected)), kGateMaxOffset);
 }
 
 TEST(Reel, SpinsOneCellPerTickAndWrapsFromSeven) {
@@ -27,7 +34,7 @@ TEST(Reel, SpinsOneCellPerTickAndWrapsFromSeven) {
   reelStep(*m);
   EXPECT_EQ(m->reelSpinning, 1);
   EXPECT_EQ(m->reelPos, 0);
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{"s.wav"});
+  EXPECT_EQ(recordedCues(), std::vector<std::string>{cueFile(CueId::ReelSpin)});
   auto idle = emptyMachine();
   reelStep(*idle);
   EXPECT_EQ(idle->machineRand, 1u);
@@ -47,7 +54,8 @@ TEST(Reel, StopAwardsThePrizeOfTheCellReached) {
     const int32_t pos = (from + 1) % 8;
     EXPECT_EQ(m->reelPos, pos);
     EXPECT_EQ(m->reelSpinning, 0);
-    EXPECT_EQ(recordedCues(), (std::vector<std::string>{"s.wav", "stop.wav"}));
+    EXPECT_EQ(recordedCues(),
+              (std::vector<std::string>{cueFile(CueId::ReelSpin), cueFile(CueId::ReelStop)}));
     const bool shower = pos == 0 || pos == 5 || pos == 7;
     EXPECT_EQ(m->showerCoins, shower ? 50 : 250) << pos;
     EXPECT_EQ(m->magicPending, pos == 2 ? 1 : 0);
@@ -64,7 +72,7 @@ TEST(Lamps, GoalsAndTwoStepPrizes) {
   while (!lampStep(*m)) ++steps;
   EXPECT_EQ(steps + 1, 14);  // from the start state (2, 0)
   EXPECT_EQ(m->showerCoins, 300);
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{"goal.wav"});
+  EXPECT_EQ(recordedCues(), std::vector<std::string>{cueFile(CueId::Goal)});
   steps = 0;
   while (!lampStep(*m)) ++steps;
   EXPECT_EQ(steps + 1, 16);
@@ -116,7 +124,7 @@ TEST(Magic, TenTicksThenTwoBonusCoins) {
   clearRecordedCues();
   magicStep(*full, testCanvas());
   EXPECT_EQ(drawsBetween(1, full->machineRand), 1);
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{"magic.wav"});
+  EXPECT_EQ(recordedCues(), std::vector<std::string>{cueFile(CueId::Magic)});
 }
 
 TEST(Clean, TheTwentyThreeTicksOfTheSweep) {

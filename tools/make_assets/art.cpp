@@ -1,48 +1,35 @@
 #include "tools/make_assets/art.h"
 
-#include <cmath>
+#include "catalog/sprites.h"
+#include "tools/make_assets/painters.h"
 
-#include "tools/make_assets/pixel_font.h"
+namespace {
 
-void paintText(Layer& layer, std::string_view text, int32_t x, int32_t y, int32_t scale,
-               Rgb color) {
-  forEachTextPixel(text, x, y, scale,
-                   [&](int32_t px, int32_t py) { layer.blend(px, py, color, 255); });
+SpriteArt opaqueArt(SpriteId id, Bitmap image) {
+  const SpriteFiles& files = spriteFiles(id);
+  return {files.image, files.mask, std::move(image), Bitmap()};
 }
 
-void paintTextOutlined(Layer& layer, std::string_view text, int32_t x, int32_t y, int32_t scale,
-                       Rgb color, Rgb outline) {
-  for (int32_t dy = -1; dy <= 1; ++dy) {
-    for (int32_t dx = -1; dx <= 1; ++dx) {
-      if (dx != 0 || dy != 0) paintText(layer, text, x + dx, y + dy, scale, outline);
-    }
-  }
-  paintText(layer, text, x, y, scale, color);
+SpriteArt maskedArt(SpriteId id, SpritePair pair) {
+  const SpriteFiles& files = spriteFiles(id);
+  return {files.image, files.mask, std::move(pair.image), std::move(pair.mask)};
 }
 
-int32_t centredTextX(std::string_view text, double cx, int32_t scale) {
-  return static_cast<int32_t>(std::floor(cx - textWidth(text, scale) / 2.0 + 0.5));
-}
+}  // namespace
 
-std::vector<SpriteArt> drawAllSprites() {
+std::vector<SpriteArt> paintAllSprites() {
   std::vector<SpriteArt> all;
-  auto opaque = [&](const char* name, Bitmap image) {
-    all.push_back({name, name, std::move(image), Bitmap()});
-  };
-  auto pair = [&](const char* name, const char* maskName, SpritePair p) {
-    all.push_back({name, maskName, std::move(p.image), std::move(p.mask)});
-  };
-  opaque("back.bmp", drawBack());
-  pair("base.bmp", "basemask.bmp", drawBase());
-  pair("bar.bmp", "barmask.bmp", drawBar());
-  opaque("top.bmp", drawTopPanel(false));
-  opaque("congratulation.bmp", drawTopPanel(true));
-  pair("move.bmp", "movemask.bmp", drawGate());
-  pair("coin.bmp", "coinmask.bmp", drawFallingCoin());
-  pair("coin2.bmp", "coin2mask.bmp", drawLyingCoin());
-  pair("bonus.bmp", "bonusmask.bmp", drawBonusMarker());
-  pair("magic.bmp", "magicmask.bmp", drawMagician());
-  pair("clean.bmp", "cleanmask.bmp", drawSweeper(0));
-  pair("clean2.bmp", "clean2mask.bmp", drawSweeper(1));
+  all.push_back(opaqueArt(SpriteId::Back, paintBack()));
+  all.push_back(maskedArt(SpriteId::Base, paintBase()));
+  all.push_back(maskedArt(SpriteId::Bar, paintBar()));
+  all.push_back(opaqueArt(SpriteId::Top, paintTopPanel(false)));
+  all.push_back(opaqueArt(SpriteId::Congratulation, paintTopPanel(true)));
+  all.push_back(maskedArt(SpriteId::Gate, paintGate()));
+  all.push_back(maskedArt(SpriteId::FallingCoin, paintFallingCoin()));
+  all.push_back(maskedArt(SpriteId::LyingCoin, paintLyingCoin()));
+  all.push_back(maskedArt(SpriteId::Bonus, paintBonusMarker()));
+  all.push_back(maskedArt(SpriteId::Magic, paintMagician()));
+  all.push_back(maskedArt(SpriteId::Clean, paintSweeper(0)));
+  all.push_back(maskedArt(SpriteId::Clean2, paintSweeper(1)));
   return all;
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "graphics/png_writer.h"
-#include "tools/make_assets/art.h"
+#include "tools/make_assets/raster.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog/geometry.h"
 #include "graphics/bitmap.h"
 #include "graphics/png_writer.h"
 #include "tools/make_assets/art.h"
 #include "tools/make_assets/contact_sheet.h"
-#include "tools/make_assets/geometry.h"
 #include "tools/make_assets/icons.h"
 #include "tools/make_assets/mock_frame.h"
 #include "tools/make_assets/sounds.h"
@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int32_t kSheetScale = 4;
+// The meter shows at most one lamp fewer than its two rows: the next step is the goal.
+constexpr int32_t kMostLampsLit = kLampsPerRow * kLampRows - 1;
 
 struct Options {
   std::string outDir;
@@ -38,6 +40,10 @@ int usage(const char* message) {
                "usage: make_assets [--out DIR] [--sheet FILE.png] [--mock FILE.png "
                "[--stroke S] [--gate G] [--reel P] [--lamps N] [--jackpot]]\n");
   return 2;
+}
+
+std::string rangeMessage(const std::string& option, int32_t low, int32_t high) {
+  return option + " takes " + std::to_string(low) + ".." + std::to_string(high);
 }
 
 bool parseInt(const char* text, int32_t low, int32_t high, int32_t& value) {
@@ -140,25 +146,25 @@ int main(int argc, char** argv) {
     } else if (arg == "--mock") {
       o.mockFile = value;
     } else if (arg == "--stroke") {
-      if (!parseInt(value, geo::kStrokeMin, geo::kStrokeMax, o.scene.stroke)) {
-        return usage("--stroke takes -4..1");
+      if (!parseInt(value, kStrokeMin, kStrokeMax, o.scene.stroke)) {
+        return usage(rangeMessage("--stroke", kStrokeMin, kStrokeMax).c_str());
       }
     } else if (arg == "--gate") {
-      if (!parseInt(value, 0, geo::kGateMaxOffset, o.scene.gateOffset)) {
-        return usage("--gate takes 0..144");
+      if (!parseInt(value, 0, kGateMaxOffset, o.scene.gateOffset)) {
+        return usage(rangeMessage("--gate", 0, kGateMaxOffset).c_str());
       }
     } else if (arg == "--reel") {
-      if (!parseInt(value, 0, geo::kReelCells - 1, o.scene.reelPos)) {
-        return usage("--reel takes 0..7");
+      if (!parseInt(value, 0, kReelCells - 1, o.scene.reelPos)) {
+        return usage(rangeMessage("--reel", 0, kReelCells - 1).c_str());
       }
-    } else if (!parseInt(value, 0, 13, o.scene.lampsLit)) {
-      return usage("--lamps takes 0..13");
+    } else if (!parseInt(value, 0, kMostLampsLit, o.scene.lampsLit)) {
+      return usage(rangeMessage("--lamps", 0, kMostLampsLit).c_str());
     }
   }
   if (o.outDir.empty() && o.sheetFile.empty() && o.mockFile.empty()) {
     return usage("nothing to write");
   }
-  const std::vector<SpriteArt> sprites = drawAllSprites();
+  const std::vector<SpriteArt> sprites = paintAllSprites();
   bool ok = true;
   if (!o.outDir.empty()) ok = writeAssets(o.outDir, sprites) && ok;
   if (!o.sheetFile.empty()) ok = writeSheet(o.sheetFile, sprites) && ok;

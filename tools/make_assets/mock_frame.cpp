@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "tools/make_assets/geometry.h"
+#include "catalog/geometry.h"
+#include "catalog/sprites.h"
 #include "tools/make_assets/pixel_font.h"
-
-using namespace geo;
 
 namespace {
 
@@ -13,9 +12,9 @@ struct Composer {
   const std::vector<SpriteArt>& sprites;
   Bitmap frame{kFrameWidth, kFrameHeight, 0};
 
-  const SpriteArt& find(const std::string& name) const {
+  const SpriteArt& find(SpriteId id) const {
     for (const SpriteArt& s : sprites) {
-      if (s.imageFile == name) return s;
+      if (s.imageFile == spriteFiles(id).image) return s;
     }
     return sprites.front();
   }
@@ -38,8 +37,8 @@ struct Composer {
   }
 
   // The game's sprite rule: each pixel becomes (D | mask) & image, both scaled to the drawn size.
-  void draw(int32_t x, int32_t y, const std::string& name, int32_t w, int32_t h) {
-    const SpriteArt& s = find(name);
+  void draw(int32_t x, int32_t y, SpriteId id, int32_t w, int32_t h) {
+    const SpriteArt& s = find(id);
     const Bitmap image = scaleNearest(s.image, w, h);
     const Bitmap mask = s.opaque() ? image : scaleNearest(s.mask, w, h);
     for (int32_t py = 0; py < h; ++py) {
@@ -52,6 +51,10 @@ struct Composer {
       }
     }
   }
+  // The same at the size the game draws the sprite at.
+  void draw(int32_t x, int32_t y, SpriteId id) {
+    draw(x, y, id, spriteFiles(id).width, spriteFiles(id).height);
+  }
 };
 
 }  // namespace
@@ -61,14 +64,15 @@ Bitmap composeMockFrame(const std::vector<SpriteArt>& sprites, const MockScene& 
   const int32_t mx = kMachineX;
   const int32_t my = kMachineY;
   const int32_t s = scene.stroke;
-  c.draw(mx + kBackX, my + kBackY, "back.bmp", kBackWidth, kBackHeight);
-  c.draw(mx + kBaseX, my + kBaseY, "base.bmp", kBaseWidth, kBaseHeight);
-  c.draw(mx + barX(s), my + barY(s), "bar.bmp", barWidth(s), barHeight(s));
-  c.draw(mx + kTopX, my + kTopY, "top.bmp", kTopWidth, kTopHeight);
-  if (scene.jackpot) c.draw(mx + kTopX, my + kTopY, "congratulation.bmp", kTopWidth, kTopHeight);
-  c.draw(mx + kGateLeftmostX + scene.gateOffset, my + kGateY, "move.bmp", kGateWidth, kGateHeight);
-  forEachTextPixel("Zelvora", 5, 10, 2, [&](int32_t x, int32_t y) { c.frame.at(x, y) = 0xFFFFFF; });
-  forEachTextPixel("10", 5, 50, 2, [&](int32_t x, int32_t y) { c.frame.at(x, y) = 0xFFFFFF; });
+  c.draw(mx + kBackX, my + kBackY, SpriteId::Back);
+  c.draw(mx + kBaseX, my + kBaseY, SpriteId::Base);
+  c.draw(mx + barX(s), my + barY(s), SpriteId::Bar, barWidth(s), barHeight(s));
+  c.draw(mx + kTopX, my + kTopY, SpriteId::Top);
+  if (scene.jackpot) c.draw(mx + kTopX, my + kTopY, SpriteId::Congratulation);
+  c.draw(mx + kGateLeftmostX + scene.gateOffset, my + kGateY, SpriteId::Gate);
+  const auto white = [&](int32_t x, int32_t y) { c.frame.at(x, y) = 0xFFFFFF; };
+  forEachTextPixel("Zelvora", kCaptionX, kCaptionY, 2, white);
+  forEachTextPixel("10", kCreditsX, kCreditsY, 2, white);
 
   // The reel frame on the current cell (a yellow pen 3 pixels wide on its
   // border lines), then the lit lamps as red discs in their boxes.
@@ -86,30 +90,29 @@ Bitmap composeMockFrame(const std::vector<SpriteArt>& sprites, const MockScene& 
 
   // Coins: falling from both chutes, one in the gate's band, some on the deck
   // and on the field, two paid into the tray.
-  const int32_t cs = kCoinSize;
   const int32_t falling[][2] = {{kLeftChuteX, kSpawnY + 6},
                                 {kRightChuteX + 4, kSpawnY + 36},
                                 {kLeftChuteX - 6, kSpawnY + 90},
                                 {kGateLeftmostX + scene.gateOffset + 5, -14}};
-  for (const auto& f : falling) c.draw(mx + f[0], my + f[1], "coin.bmp", cs, cs);
+  for (const auto& f : falling) c.draw(mx + f[0], my + f[1], SpriteId::FallingCoin);
   for (int32_t i = 0; i < 40; ++i) {
-    const int32_t x = kDeckCoinLeft + (i * 53) % 170;
-    const int32_t y = kDeckBack + (i * 71 + i * i * 13) % (deckEdge(s) - kDeckBack);
-    c.draw(mx + x, my + y, "coin2.bmp", cs, cs);
+    const int32_t x = kDeckCoinLeft + (i * 53) % kDeckCoinSpread;
+    const int32_t y = kDeckBack + (i * 71 + i * i * 13) % (deckEdgeAt(s) - kDeckBack);
+    c.draw(mx + x, my + y, SpriteId::LyingCoin);
   }
   for (int32_t i = 0; i < 60; ++i) {
-    const int32_t x = 20 + (i * 29) % 160;
-    const int32_t y = fieldLine(s) + (i * 23) % (kPayoutLine - fieldLine(s));
-    c.draw(mx + x, my + y, "coin2.bmp", cs, cs);
+    const int32_t x = kSetupFieldLeft + (i * 29) % kSetupFieldSpread;
+    const int32_t y = fieldLineAt(s) + (i * 23) % (kPayoutLine - fieldLineAt(s));
+    c.draw(mx + x, my + y, SpriteId::LyingCoin);
   }
   const int32_t bonusX = mx + 120;
-  const int32_t bonusY = my + fieldLine(s) + 20;
-  c.draw(bonusX, bonusY, "coin2.bmp", cs, cs);
-  c.draw(mx + 40, my + kTrayTop + 12, "coin.bmp", cs, cs);
-  c.draw(mx + 150, my + kTrayTop + 36, "coin.bmp", cs, cs);
-  c.draw(mx + kFigureX, my + kFigureY, "magic.bmp", kFigureWidth, kFigureHeight);
-  c.draw(mx + 10, my + kFigureY, "clean.bmp", kFigureWidth, kFigureHeight);
-  c.draw(mx + 170, my + kFigureY, "clean2.bmp", kFigureWidth, kFigureHeight);
-  c.draw(bonusX + kBonusDx, bonusY + kBonusDy, "bonus.bmp", kBonusWidth, kBonusHeight);
+  const int32_t bonusY = my + fieldLineAt(s) + 20;
+  c.draw(bonusX, bonusY, SpriteId::LyingCoin);
+  c.draw(mx + 40, my + kTrayTop + 12, SpriteId::FallingCoin);
+  c.draw(mx + 150, my + kTrayTop + 36, SpriteId::FallingCoin);
+  c.draw(mx + kMagicianX, my + kFigureY, SpriteId::Magic);
+  c.draw(mx + 10, my + kFigureY, SpriteId::Clean);
+  c.draw(mx + 170, my + kFigureY, SpriteId::Clean2);
+  c.draw(bonusX + kBonusMarkerDx, bonusY + kBonusMarkerDy, SpriteId::Bonus);
   return c.frame;
 }

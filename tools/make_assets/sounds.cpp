@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/cues.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -194,10 +196,14 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 std::vector<SoundCue> synthesiseCues() {
   return {
-      {"s.wav", normalise(reelTick())},         {"stop.wav", normalise(reelStop())},
-      {"goal.wav", normalise(goalFanfare())},   {"in.wav", normalise(gateChime())},
-      {"coin.wav", normalise(coinClink())},     {"coin2.wav", normalise(payoutChime())},
-      {"magic.wav", normalise(magicSparkle())}, {"cl.wav", normalise(broomSwish())},
+      {cueFile(CueId::ReelSpin), normalise(reelTick())},
+      {cueFile(CueId::ReelStop), normalise(reelStop())},
+      {cueFile(CueId::Goal), normalise(goalFanfare())},
+      {cueFile(CueId::GateCatch), normalise(gateChime())},
+      {cueFile(CueId::Payout), normalise(coinClink())},
+      {cueFile(CueId::BonusPayout), normalise(payoutChime())},
+      {cueFile(CueId::Magic), normalise(magicSparkle())},
+      {cueFile(CueId::Sweep), normalise(broomSwish())},
   };
 }
 

@@ -2,10 +2,9 @@
 // edge and the tray ("base.bmp"), and the chrome pusher deck ("bar.bmp").
 #include <cmath>
 
-#include "tools/make_assets/art.h"
-#include "tools/make_assets/geometry.h"
-
-using namespace geo;
+#include "catalog/geometry.h"
+#include "tools/make_assets/paint.h"
+#include "tools/make_assets/painters.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ Rgb deckSurfaceAt(double machineXPos, int32_t machineYRow) {
   return {c.r + streak, c.g + streak, c.b + streak};
 }
 
-Bitmap drawBack() {
+Bitmap paintBack() {
   // Local (u, v) = machine (x - kBackX, y - kBackY).
   Layer layer(kBackWidth, kBackHeight);
   const double ox = kBackX;
@@ -70,7 +69,7 @@ Bitmap drawBack() {
   return flatten(layer, pal::kBlack);
 }
 
-SpritePair drawBase() {
+SpritePair paintBase() {
   // Machine coordinates equal local ones (the base is drawn at the origin).
   Layer layer(kBaseWidth, kBaseHeight);
   const double l = kFieldLeft;
@@ -121,15 +120,15 @@ SpritePair drawBase() {
   return toSpritePair(layer, pal::kCabinet);
 }
 
-SpritePair drawBar() {
+SpritePair paintBar() {
   // Stored at the largest drawn size; at that size the bar's top-left is
   // (barX(1), barY(1)) and its front edge lies 5 pixels in front of the pusher face.
   Layer layer(kBarWidth, kBarHeight);
   const double w = kBarWidth;
   const double h = kBarHeight;
-  const double faceLine = fieldLine(kStrokeMax) - barY(kStrokeMax);  // 102
-  const double lipTop = faceLine - 11;                               // the rounded front edge
-  const double faceTop = faceLine - 6;                               // the vertical front face
+  const double faceLine = fieldLineAt(kStrokeMax) - barY(kStrokeMax);  // 102
+  const double lipTop = faceLine - 11;                                 // the rounded front edge
+  const double faceTop = faceLine - 6;                                 // the vertical front face
 
   // The deck top, brushed chrome; whole outline rounded at the front corners.
   fillRoundRect(layer, 0, -8, w, h, 6, solid(Rgb{40, 44, 56}));

@@ -1,11 +1,10 @@
 // The figures of the prize events: the magician ("magic.bmp") and the
 // sweeper in two steps of its walk ("clean.bmp", "clean2.bmp").
-#include "tools/make_assets/art.h"
-#include "tools/make_assets/geometry.h"
+#include "catalog/geometry.h"
+#include "tools/make_assets/paint.h"
+#include "tools/make_assets/painters.h"
 
-using namespace geo;
-
-SpritePair drawMagician() {
+SpritePair paintMagician() {
   Layer layer(kFigureWidth, kFigureHeight);
   const Rgb robeLight{140, 60, 210};
   // Robe, widening to the hem, with stars and a golden hem.
@@ -44,7 +43,7 @@ SpritePair drawMagician() {
   return toSpritePair(layer, pal::kPurpleDark);
 }
 
-SpritePair drawSweeper(int step) {
+SpritePair paintSweeper(int step) {
   // Walking to the right (the way the event carries it across the machine),
   // pushing a broom ahead: step 0 with legs apart, step 1 with legs passing.
   Layer layer(kFigureWidth, kFigureHeight);

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "tools/make_assets/art.h"
-#include "tools/make_assets/geometry.h"
+#include "catalog/geometry.h"
+#include "tools/make_assets/paint.h"
+#include "tools/make_assets/painters.h"
 #include "tools/make_assets/pixel_font.h"
-
-using namespace geo;
 
 namespace {
 
@@ -228,7 +227,7 @@ void paintDeckBack(Layer& layer) {
 
 }  // namespace
 
-Bitmap drawTopPanel(bool jackpot) {
+Bitmap paintTopPanel(bool jackpot) {
   Layer layer(kTopWidth, kTopHeight);
   paintBackground(layer, jackpot);
   paintFrame(layer);

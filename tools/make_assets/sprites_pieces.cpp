@@ -2,12 +2,11 @@
 // coin ("coin.bmp", "coin2.bmp") and the bonus coin's marker ("bonus.bmp").
 #include <cmath>
 
-#include "tools/make_assets/art.h"
-#include "tools/make_assets/geometry.h"
+#include "catalog/geometry.h"
+#include "tools/make_assets/paint.h"
+#include "tools/make_assets/painters.h"
 
-using namespace geo;
-
-SpritePair drawGate() {
+SpritePair paintGate() {
   Layer layer(kGateWidth, kGateHeight);
   const double w = kGateWidth;
   const double h = kGateHeight;
@@ -43,7 +42,7 @@ void paintCoinFace(Layer& layer, double cx, double cy, double r, Rgb light, Rgb 
 
 }  // namespace
 
-SpritePair drawFallingCoin() {
+SpritePair paintFallingCoin() {
   // In the air: bright, a touch smaller than a lying coin, its shadow cast
   // down and to the right.
   Layer layer(kCoinSize, kCoinSize);
@@ -53,7 +52,7 @@ SpritePair drawFallingCoin() {
   return toSpritePair(layer, Rgb{16, 12, 10});
 }
 
-SpritePair drawLyingCoin() {
+SpritePair paintLyingCoin() {
   // Flat on the deck or the field: the full 15 pixels, a deeper gold, a dark
   // rim that keeps piled coins apart.
   Layer layer(kCoinSize, kCoinSize);
@@ -62,12 +61,12 @@ SpritePair drawLyingCoin() {
   return toSpritePair(layer, pal::kGoldDark);
 }
 
-SpritePair drawBonusMarker() {
+SpritePair paintBonusMarker() {
   // A "50" tag over the coin with a pointer down to it, and gold brackets
   // beside and above the coin; the coin's own square stays clear.
   Layer layer(kBonusWidth, kBonusHeight);
-  const double coinLeft = -kBonusDx;
-  const double coinTop = -kBonusDy;
+  const double coinLeft = -kBonusMarkerDx;
+  const double coinTop = -kBonusMarkerDy;
   const double coinRight = coinLeft + kCoinSize;
   const double cx = coinLeft + kCoinSize / 2.0;
   fillRoundRect(layer, 0.5, 0, kBonusWidth - 0.5, 13, 3.5, solid(pal::kGold));
