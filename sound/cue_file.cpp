@@ -27,6 +27,8 @@ uint32_t readLe(const uint8_t* bytes, int count) {
   return value;
 }
 
+uint64_t filesOpened = 0;
+
 void writeLe32(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -42,6 +44,7 @@ CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, FileSta
   bytes.clear();
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return CueFileStatus::Missing;
+  ++filesOpened;
   stamp = fileStampOfOpen(fd);
   CueFileStatus status =
       stamp.kind == FileKind::Missing ? CueFileStatus::ReadFailed : classify(stamp);
@@ -61,6 +64,10 @@ CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, FileSta
   close(fd);
   if (status != CueFileStatus::Ok) bytes.clear();
   return status;
+}
+
+uint64_t cueFilesOpened() {
+  return filesOpened;
 }
 
 bool checkCueWave(uint8_t* bytes, size_t size) {

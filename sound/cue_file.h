@@ -35,6 +35,9 @@ CueFileStatus statCueFile(const char* path, FileStamp& stamp);
 // The file is opened non-blocking, so a named pipe put in its place cannot
 // hold the caller; `stamp` is that of the file actually read.
 CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, FileStamp& stamp);
+// Files readCueFile has opened in this process, so a test can tell when a
+// cue went to the disk.
+uint64_t cueFilesOpened();
 
 // Checks that `bytes` hold a RIFF/WAVE file whose format chunk comes before
 // its data chunk and names 1..kMaxCueChannels channels at kMinCueRate..

@@ -4,8 +4,9 @@
 // stamp changed. Each cue replaces whatever is still queued, so a new cue
 // cuts the playing one, and a cue that cannot play (missing file, bad or
 // refused file, failed conversion) still cuts it, as the new cue would have.
-// The device is opened on the first cue. Without a device the game says so
-// once on stderr and runs silent.
+// The device is opened, and the game's cues read, by startCues or else on the
+// first cue. Without a device the game says so once on stderr and runs
+// silent.
 #include "sound/cue_sdl.h"
 
 #include <SDL.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/cues.h"
 #include "sound/cue.h"
 #include "sound/cue_file.h"
 
@@ -244,7 +246,11 @@ void setCuesMuted(bool muted) {
 }
 
 void startCues() {
-  openDevice(cueDevice());
+  CueDevice& device = cueDevice();
+  if (!openDevice(device)) return;
+  // The game's cues are read and decoded now, so that a cue played inside a
+  // tick only looks at its file's stamp.
+  for (const char* name : kCueFiles) soundFor(device, name);
 }
 
 unsigned queuedCueBytes() {
