@@ -1,7 +1,8 @@
-// Speed of Canvas::drawSprite for the 15 x 15 coin: from the cache inside a
-// frame (no file-system call), from the cache outside a frame (a stat per
-// file per call), without the cache (read, decode and scale every call), and
-// a whole frame of 5000 coins.
+// Speed of drawing the 15 x 15 coin: by name (Canvas::drawSprite) from the
+// cache inside a frame (no file-system call), from the cache outside a frame
+// (a stamp per file per call), without the cache (read, decode and scale
+// every call), and a whole frame of 5000 coins; inside a frame and a whole
+// frame by id (graphics/game_sprites.h) too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
+#include "graphics/game_sprites.h"
 #include "graphics/sprite_cache.h"
 
 namespace {
@@ -69,6 +71,21 @@ void coinCachedInFrame(benchmark::State& state) {
 }
 BENCHMARK(coinCachedInFrame);
 
+void coinByIdInFrame(benchmark::State& state) {
+  const CoinFolder folder;
+  Canvas& canvas = benchCanvas();
+  clearSpriteCache();
+  beginSpriteFrame();
+  int32_t i = 0;
+  for (auto _ : state) {
+    drawSprite(canvas, SpriteId::FallingCoin, 100 + i % 200, 150 + (i / 200) % 350);
+    ++i;
+  }
+  endSpriteFrame();
+  benchmark::DoNotOptimize(canvas.pixels[0]);
+}
+BENCHMARK(coinByIdInFrame);
+
 void coinCachedStatPerCall(benchmark::State& state) {
   const CoinFolder folder;
   Canvas& canvas = benchCanvas();
@@ -106,6 +123,21 @@ void frameOf5000Coins(benchmark::State& state) {
   benchmark::DoNotOptimize(canvas.pixels[0]);
 }
 BENCHMARK(frameOf5000Coins)->Unit(benchmark::kMicrosecond);
+
+void frameOf5000CoinsById(benchmark::State& state) {
+  const CoinFolder folder;
+  Canvas& canvas = benchCanvas();
+  clearSpriteCache();
+  for (auto _ : state) {
+    beginSpriteFrame();
+    for (int32_t i = 0; i < 5000; ++i) {
+      drawSprite(canvas, SpriteId::FallingCoin, 100 + (i % 70) * 3, 150 + (i / 70) * 4);
+    }
+    endSpriteFrame();
+  }
+  benchmark::DoNotOptimize(canvas.pixels[0]);
+}
+BENCHMARK(frameOf5000CoinsById)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

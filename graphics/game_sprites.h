@@ -1,4 +1,6 @@
-// The game's sprites (catalog/sprites.h), looked up and drawn by id.
+// The game's sprites (catalog/sprites.h) drawn by id. Their pictures come
+// from the sprite cache's table of the game's sprites, found by index
+// (lookupSprite in graphics/sprite_cache.h).
 #pragma once
 
 #include <cstdint>
@@ -6,10 +8,6 @@
 #include "catalog/sprites.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
-
-// The pictures of sprite `id` at width x height, as lookupSpritePair gives
-// them for its files.
-bool lookupSprite(SpriteId id, int32_t width, int32_t height, SpritePair& pair);
 
 // Draws sprite `id` at (x, y) as Canvas::drawSprite draws its files: at its
 // table size, or at width x height.

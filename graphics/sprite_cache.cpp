@@ -1,140 +1,176 @@
-// The sprite picture cache: a small fixed table with linear search, checked
-// against the file's identity with one stat call (no allocation, and
-// sub-second times and the inode where the C library reports them).
+// The sprite picture cache: the game's sprites in an array indexed by id, any
+// other names in a small fixed table with linear search; both checked
+// against the files' stamps.
 #include "graphics/sprite_cache.h"
-
-#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/file_stamp.h"
 #include "graphics/bitmap.h"
 
 namespace {
+
+// Which frame is open, and what the cache has cost. Shared by both tables.
+struct CacheClock {
+  uint64_t epoch = 1;
+  bool frameOpen = false;
+  uint64_t useClock = 0;
+  SpriteCacheStats stats;
+};
+
+CacheClock& cacheClock() {
+  static CacheClock instance;
+  return instance;
+}
+
+// Whether a file last checked in frame `checkedEpoch` is due for a check.
+bool checkDue(uint64_t checkedEpoch) {
+  const CacheClock& c = cacheClock();
+  return !c.frameOpen || checkedEpoch != c.epoch;
+}
+
+FileStamp checkFile(const char* name) {
+  ++cacheClock().stats.fileChecks;
+  return fileStampOf(name);
+}
+
+bool acceptableSize(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+         static_cast<int64_t>(width) * height <= kMaxBitmapPixels;
+}
+
+// One file's picture at one size. `version` is 0 until the file is read
+// for its present stamp; a read that fails leaves no pixels but a version,
+// so the file is not read again until its stamp changes.
+struct Picture {
+  std::vector<uint32_t> pixels;
+  uint64_t version = 0;
+
+  bool upToDate() const { return version != 0; }
+  bool decoded() const { return !pixels.empty(); }
+};
+
+// Reads, decodes and scales the file into `picture`.
+void readPicture(const char* name, int32_t width, int32_t height, Picture& picture) {
+  static uint64_t decodes = 0;
+  ++cacheClock().stats.fileReads;
+  picture.pixels = std::vector<uint32_t>();
+  picture.version = ++decodes;
+  std::optional<Bitmap> bitmap = readBmpFile(name);
+  if (bitmap) picture.pixels = std::move(scaleNearest(*bitmap, width, height).pixels);
+}
+
+// ---------------------------------------------------------------------------
+// The game's sprites.
+
+// Sizes kept per sprite: the bar is drawn at six, one per stroke.
+constexpr size_t kSizesPerSprite = 8;
+
+// Whether a sprite of the table is its own mask (drawn opaque): one file.
+constexpr std::array<bool, kSpriteCount> kOwnMask = [] {
+  std::array<bool, kSpriteCount> own{};
+  for (size_t i = 0; i < kSpriteCount; ++i) {
+    own[i] = std::string_view(kSpriteFiles[i].image) == kSpriteFiles[i].mask;
+  }
+  return own;
+}();
+
+struct SpriteSize {
+  int32_t width = 0;  // 0: the slot is free
+  int32_t height = 0;
+  Picture image;
+  Picture mask;  // unused for a sprite that is its own mask
+  uint64_t lastUse = 0;
+};
+
+struct GameSprite {
+  FileStamp imageStamp;
+  FileStamp maskStamp;
+  uint64_t checkedEpoch = 0;
+  std::array<SpriteSize, kSizesPerSprite> sizes;
+};
+
+std::array<GameSprite, kSpriteCount>& gameSprites() {
+  static std::array<GameSprite, kSpriteCount> sprites;
+  return sprites;
+}
+
+// Checks the sprite's files if due; a file whose stamp changed is read again
+// at each size when that size is next looked up.
+void checkGameSprite(GameSprite& sprite, const SpriteFiles& files, bool ownMask) {
+  if (!checkDue(sprite.checkedEpoch)) return;
+  sprite.checkedEpoch = cacheClock().epoch;
+  const FileStamp image = checkFile(files.image);
+  const FileStamp mask = ownMask ? image : checkFile(files.mask);
+  if (!(image == sprite.imageStamp)) {
+    sprite.imageStamp = image;
+    for (SpriteSize& size : sprite.sizes) size.image.version = 0;
+  }
+  if (!(mask == sprite.maskStamp)) {
+    sprite.maskStamp = mask;
+    for (SpriteSize& size : sprite.sizes) size.mask.version = 0;
+  }
+}
+
+// The slot of width x height: the one holding it, else a free one or the
+// one used longest ago, emptied.
+SpriteSize& sizeSlot(GameSprite& sprite, int32_t width, int32_t height) {
+  SpriteSize* chosen = &sprite.sizes[0];
+  for (SpriteSize& size : sprite.sizes) {
+    if (size.width == width && size.height == height) return size;
+    if (size.lastUse < chosen->lastUse) chosen = &size;
+  }
+  chosen->width = width;
+  chosen->height = height;
+  chosen->image.version = 0;
+  chosen->mask.version = 0;
+  return *chosen;
+}
+
+// ---------------------------------------------------------------------------
+// Any other names.
 
 constexpr size_t kMaxEntries = 64;
 // Pixels kept over all entries before older entries are dropped (64 MiB).
 constexpr uint64_t kMaxCachedPixels = uint64_t{16} << 20;
 
-// What identifies one version of a file on disk.
-struct FileStamp {
-  bool exists = false;
-  uint64_t size = 0;
-  int64_t modifiedSeconds = 0;
-  int64_t modifiedNanoseconds = 0;
-  int64_t changedSeconds = 0;
-  int64_t changedNanoseconds = 0;
-  uint64_t inode = 0;
-  uint64_t device = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-FileStamp stampOf(const char* name) {
-  FileStamp stamp;
-#ifdef _WIN32
-  struct _stat64 info;
-  if (_stat64(name, &info) != 0) return stamp;
-  stamp.modifiedSeconds = info.st_mtime;
-  stamp.changedSeconds = info.st_ctime;  // creation time on Windows
-#else
-  struct stat info;
-  if (stat(name, &info) != 0) return stamp;
-  stamp.modifiedSeconds = info.st_mtim.tv_sec;
-  stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
-  stamp.changedSeconds = info.st_ctim.tv_sec;
-  stamp.changedNanoseconds = info.st_ctim.tv_nsec;
-  stamp.inode = static_cast<uint64_t>(info.st_ino);
-  stamp.device = static_cast<uint64_t>(info.st_dev);
-#endif
-  stamp.exists = true;
-  stamp.size = static_cast<uint64_t>(info.st_size);
-  return stamp;
-}
-
-struct Entry {
+struct NamedEntry {
   bool inUse = false;
   std::string name;
   int32_t width = 0;
   int32_t height = 0;
   FileStamp stamp;
-  bool decoded = false;
-  uint64_t version = 0;  // the decode's number, see SpritePair
+  Picture picture;
   uint64_t checkedEpoch = 0;
   uint64_t lastUse = 0;
-  std::vector<uint32_t> pixels;  // width x height once decoded
 };
 
-// A name pointer a lookup was called with and the entry it found.
-struct RecentFind {
-  const char* name = nullptr;
-  Entry* entry = nullptr;
-};
-
-// A sprite's name pointers and size, and the entries a lookup of it found in
-// the frame of `epoch`.
-struct PairFind {
-  const char* imageName = nullptr;
-  const char* maskName = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint64_t epoch = 0;
-  Entry* image = nullptr;
-  Entry* mask = nullptr;
-};
-
-struct Cache {
-  std::vector<Entry> entries;
-  // The last few finds, tried before the table (see find). Entries never
-  // move (the table is reserved to its full size before the first one is
-  // made), so the pointers stay valid until clearSpriteCache.
-  std::array<RecentFind, 8> recent{};
-  size_t nextRecent = 0;
-  // The last few sprites looked up in the open frame (see lookupSpritePair).
-  std::array<PairFind, 4> recentPairs{};
-  size_t nextRecentPair = 0;
-  uint64_t epoch = 1;
-  bool frameOpen = false;
-  uint64_t useClock = 0;
+struct NamedTable {
+  std::vector<NamedEntry> entries;
   uint64_t cachedPixels = 0;
-  SpriteCacheStats stats;
 };
 
-Cache& cache() {
-  static Cache instance;
+NamedTable& namedTable() {
+  static NamedTable instance;
   return instance;
 }
 
-void drop(Cache& c, Entry& entry) {
-  c.cachedPixels -= entry.pixels.size();
-  entry = Entry();
-}
-
-bool holds(const Entry& entry, const char* name, int32_t width, int32_t height) {
-  return entry.inUse && entry.width == width && entry.height == height &&
-         std::strcmp(entry.name.c_str(), name) == 0;
+void drop(NamedTable& t, NamedEntry& entry) {
+  t.cachedPixels -= entry.picture.pixels.size();
+  entry = NamedEntry();
 }
 
 // The entry for (name, width, height); the table holds at most one.
-//
-// The game names its files with the same string literals on every call, so
-// the entries found for the last few name pointers are tried first. A hint
-// only says where to look: the entry is still compared in full (a caller may
-// reuse one buffer for different names, and the entry may have been dropped
-// or reused since), so the answer is the one the plain search gives.
-Entry* find(Cache& c, const char* name, int32_t width, int32_t height) {
-  for (const RecentFind& recent : c.recent) {
-    if (recent.name == name && recent.entry != nullptr &&
-        holds(*recent.entry, name, width, height)) {
-      return recent.entry;
-    }
-  }
-  for (Entry& entry : c.entries) {
-    if (holds(entry, name, width, height)) {
-      c.recent[c.nextRecent] = RecentFind{name, &entry};
-      c.nextRecent = (c.nextRecent + 1) % c.recent.size();
+NamedEntry* find(NamedTable& t, const char* name, int32_t width, int32_t height) {
+  for (NamedEntry& entry : t.entries) {
+    if (entry.inUse && entry.width == width && entry.height == height &&
+        std::strcmp(entry.name.c_str(), name) == 0) {
       return &entry;
     }
   }
@@ -142,9 +178,9 @@ Entry* find(Cache& c, const char* name, int32_t width, int32_t height) {
 }
 
 // The entry used longest ago, other than `keep` and `keepToo`.
-Entry* leastRecent(Cache& c, const Entry* keep, const Entry* keepToo) {
-  Entry* oldest = nullptr;
-  for (Entry& entry : c.entries) {
+NamedEntry* leastRecent(NamedTable& t, const NamedEntry* keep, const NamedEntry* keepToo) {
+  NamedEntry* oldest = nullptr;
+  for (NamedEntry& entry : t.entries) {
     if (!entry.inUse || &entry == keep || &entry == keepToo) continue;
     if (oldest == nullptr || entry.lastUse < oldest->lastUse) oldest = &entry;
   }
@@ -153,130 +189,72 @@ Entry* leastRecent(Cache& c, const Entry* keep, const Entry* keepToo) {
 
 // A free slot for a new entry; `keep` (the other picture of the sprite being
 // drawn) is never evicted. The table never grows past kMaxEntries, so
-// pointers into it stay valid.
-Entry* freeSlot(Cache& c, const Entry* keep) {
-  if (c.entries.capacity() < kMaxEntries) c.entries.reserve(kMaxEntries);
-  for (Entry& entry : c.entries) {
-    if (!entry.inUse) return &entry;
+// references into it stay valid.
+NamedEntry& freeSlot(NamedTable& t, const NamedEntry* keep) {
+  if (t.entries.capacity() < kMaxEntries) t.entries.reserve(kMaxEntries);
+  for (NamedEntry& entry : t.entries) {
+    if (!entry.inUse) return entry;
   }
-  if (c.entries.size() < kMaxEntries) return &c.entries.emplace_back();
-  Entry* victim = leastRecent(c, keep, nullptr);
-  drop(c, *victim);
+  if (t.entries.size() < kMaxEntries) return t.entries.emplace_back();
+  NamedEntry& victim = *leastRecent(t, keep, nullptr);
+  drop(t, victim);
   return victim;
 }
 
-// Reads, decodes and scales the file into the entry.
-void load(Cache& c, Entry& entry, const Entry* keep) {
-  ++c.stats.fileReads;
-  c.cachedPixels -= entry.pixels.size();
-  entry.pixels = std::vector<uint32_t>();
-  entry.decoded = false;
-  std::optional<Bitmap> bitmap = readBmpFile(entry.name);
-  if (!bitmap) return;
+// Reads the entry's file, first making room for its pixels.
+void load(NamedTable& t, NamedEntry& entry, const NamedEntry* keep) {
+  t.cachedPixels -= entry.picture.pixels.size();
+  entry.picture.pixels = std::vector<uint32_t>();
   const uint64_t needed = static_cast<uint64_t>(entry.width) * entry.height;
-  while (c.cachedPixels + needed > kMaxCachedPixels) {
-    Entry* victim = leastRecent(c, keep, &entry);
+  while (t.cachedPixels + needed > kMaxCachedPixels) {
+    NamedEntry* victim = leastRecent(t, keep, &entry);
     if (victim == nullptr) break;
-    drop(c, *victim);
+    drop(t, *victim);
   }
-  entry.pixels = std::move(scaleNearest(*bitmap, entry.width, entry.height).pixels);
-  entry.decoded = true;
-  static uint64_t decodes = 0;
-  entry.version = ++decodes;
-  c.cachedPixels += entry.pixels.size();
+  readPicture(entry.name.c_str(), entry.width, entry.height, entry.picture);
+  t.cachedPixels += entry.picture.pixels.size();
 }
 
-// The entry of one file, checked against the file as the frame rules say;
-// its picture is there when `decoded` is set.
-Entry& lookup(const char* name, int32_t width, int32_t height, const Entry* keep) {
-  Cache& c = cache();
-  Entry* entry = find(c, name, width, height);
-  if (entry != nullptr) {
-    entry->lastUse = ++c.useClock;
-    if (c.frameOpen && entry->checkedEpoch == c.epoch) return *entry;
-  }
-  ++c.stats.fileChecks;
-  const FileStamp now = stampOf(name);
+// The entry of one file, checked against the file as the frame rules say.
+NamedEntry& lookupNamed(const char* name, int32_t width, int32_t height, const NamedEntry* keep) {
+  NamedTable& t = namedTable();
+  NamedEntry* entry = find(t, name, width, height);
   if (entry == nullptr) {
-    entry = freeSlot(c, keep);
+    entry = &freeSlot(t, keep);
     entry->inUse = true;
     entry->name = name;
     entry->width = width;
     entry->height = height;
-    entry->lastUse = ++c.useClock;
-    entry->stamp = FileStamp();
   }
-  entry->checkedEpoch = c.epoch;
+  entry->lastUse = ++cacheClock().useClock;
+  if (!checkDue(entry->checkedEpoch)) return *entry;
+  entry->checkedEpoch = cacheClock().epoch;
+  const FileStamp now = checkFile(name);
   if (!(now == entry->stamp)) {
     entry->stamp = now;
-    if (now.exists) {
-      load(c, *entry, keep);
+    if (now.kind == FileKind::Regular) {
+      load(t, *entry, keep);
     } else {
-      c.cachedPixels -= entry->pixels.size();
-      entry->pixels = std::vector<uint32_t>();
-      entry->decoded = false;
+      t.cachedPixels -= entry->picture.pixels.size();
+      entry->picture = Picture();
     }
   }
   return *entry;
 }
 
-}  // namespace
-
-void beginSpriteFrame() {
-  Cache& c = cache();
-  ++c.epoch;
-  c.frameOpen = true;
-}
-
-void endSpriteFrame() {
-  cache().frameOpen = false;
-}
-
-bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width, int32_t height,
-                      SpritePair& pair) {
-  pair = SpritePair();
-  if (imageFile == nullptr || maskFile == nullptr || width <= 0 || height <= 0) return false;
-  if (width > kMaxBitmapSide || height > kMaxBitmapSide ||
-      static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
-    return false;
-  }
-  Cache& c = cache();
-  // In an open frame, a sprite whose two entries were both checked in this
-  // frame is answered from them: lookup would find the same entries, stamp
-  // them used (image, then mask) and check nothing more. The entries are
-  // still compared in full, as find does.
-  if (c.frameOpen) {
-    for (const PairFind& recent : c.recentPairs) {
-      if (recent.epoch != c.epoch || recent.imageName != imageFile || recent.maskName != maskFile ||
-          recent.width != width || recent.height != height ||
-          recent.image->checkedEpoch != c.epoch || recent.mask->checkedEpoch != c.epoch ||
-          !holds(*recent.image, imageFile, width, height) ||
-          !holds(*recent.mask, maskFile, width, height)) {
-        continue;
-      }
-      recent.image->lastUse = ++c.useClock;
-      if (recent.mask != recent.image) recent.mask->lastUse = ++c.useClock;
-      if (!recent.image->decoded || !recent.mask->decoded) return false;
-      pair.image = recent.image->pixels.data();
-      pair.mask = recent.mask->pixels.data();
-      pair.imageVersion = recent.image->version;
-      pair.maskVersion = recent.mask->version;
-      return true;
+// The game's sprite that `imageFile` and `maskFile` name, if any.
+const SpriteFiles* gameSpriteNamed(const char* imageFile, const char* maskFile) {
+  for (const SpriteFiles& files : kSpriteFiles) {
+    if ((files.image == imageFile || std::strcmp(files.image, imageFile) == 0) &&
+        (files.mask == maskFile || std::strcmp(files.mask, maskFile) == 0)) {
+      return &files;
     }
   }
-  // The image is looked up before the mask; its entry is kept while the
-  // mask's is made.
-  Entry& image = lookup(imageFile, width, height, nullptr);
-  Entry& mask = imageFile == maskFile || std::strcmp(imageFile, maskFile) == 0
-                    ? image
-                    : lookup(maskFile, width, height, &image);
-  if (c.frameOpen) {
-    // Entries never move while they are in the table (see find).
-    c.recentPairs[c.nextRecentPair] =
-        PairFind{imageFile, maskFile, width, height, c.epoch, &image, &mask};
-    c.nextRecentPair = (c.nextRecentPair + 1) % c.recentPairs.size();
-  }
-  if (!image.decoded || !mask.decoded) return false;
+  return nullptr;
+}
+
+bool answer(const Picture& image, const Picture& mask, SpritePair& pair) {
+  if (!image.decoded() || !mask.decoded()) return false;
   pair.image = image.pixels.data();
   pair.mask = mask.pixels.data();
   pair.imageVersion = image.version;
@@ -284,17 +262,59 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
   return true;
 }
 
+}  // namespace
+
+void beginSpriteFrame() {
+  CacheClock& c = cacheClock();
+  ++c.epoch;
+  c.frameOpen = true;
+}
+
+void endSpriteFrame() {
+  cacheClock().frameOpen = false;
+}
+
+bool lookupSprite(SpriteId id, int32_t width, int32_t height, SpritePair& pair) {
+  pair = SpritePair();
+  const auto index = static_cast<size_t>(id);
+  if (index >= kSpriteCount || !acceptableSize(width, height)) return false;
+  const SpriteFiles& files = kSpriteFiles[index];
+  const bool ownMask = kOwnMask[index];
+  GameSprite& sprite = gameSprites()[index];
+  checkGameSprite(sprite, files, ownMask);
+  if (sprite.imageStamp.kind != FileKind::Regular || sprite.maskStamp.kind != FileKind::Regular) {
+    return false;
+  }
+  SpriteSize& size = sizeSlot(sprite, width, height);
+  size.lastUse = ++cacheClock().useClock;
+  // The image is read before the mask.
+  if (!size.image.upToDate()) readPicture(files.image, width, height, size.image);
+  if (ownMask) return answer(size.image, size.image, pair);
+  if (!size.mask.upToDate()) readPicture(files.mask, width, height, size.mask);
+  return answer(size.image, size.mask, pair);
+}
+
+bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width, int32_t height,
+                      SpritePair& pair) {
+  pair = SpritePair();
+  if (imageFile == nullptr || maskFile == nullptr || !acceptableSize(width, height)) return false;
+  if (const SpriteFiles* files = gameSpriteNamed(imageFile, maskFile)) {
+    return lookupSprite(static_cast<SpriteId>(files - kSpriteFiles.data()), width, height, pair);
+  }
+  // The image is looked up before the mask; its entry is kept while the
+  // mask's is made.
+  const NamedEntry& image = lookupNamed(imageFile, width, height, nullptr);
+  const NamedEntry& mask =
+      std::strcmp(imageFile, maskFile) == 0 ? image : lookupNamed(maskFile, width, height, &image);
+  return answer(image.picture, mask.picture, pair);
+}
+
 void clearSpriteCache() {
-  Cache& c = cache();
-  c.entries.clear();
-  c.recent = {};
-  c.nextRecent = 0;
-  c.recentPairs = {};
-  c.nextRecentPair = 0;
-  c.cachedPixels = 0;
-  c.stats = SpriteCacheStats();
+  gameSprites() = {};
+  namedTable() = NamedTable();
+  cacheClock().stats = SpriteCacheStats();
 }
 
 SpriteCacheStats spriteCacheStats() {
-  return cache().stats;
+  return cacheClock().stats;
 }

@@ -1,29 +1,38 @@
-// The cache of decoded, scaled sprite pictures behind Canvas::drawSprite.
+// The cache of decoded, scaled sprite pictures behind Canvas::drawSprite and
+// the drawing of the game's sprites by id (graphics/game_sprites.h).
 //
-// Every bitmap file is decoded and scaled once per (file name, width, height)
-// and kept; an entry is checked against the file on disk (size, modification
-// time, change time and inode where the platform has them) before it is used,
-// so a file replaced on disk shows from the next check on, while an unchanged
-// one costs one stat and nothing more. Where the C library gives whole
-// seconds and no inode (Windows), a file rewritten in place at the same size
-// within the same second as the version read is not seen as new.
+// Every bitmap file is decoded and scaled once per size and kept; what is
+// kept is checked against the file's stamp (files/file_stamp.h: size,
+// last-write time to the system's finest step, volume and file number)
+// before it is used, so a file rewritten in place or replaced on disk shows
+// from the next check on, while an unchanged one costs one look at the file
+// system and nothing more.
+//
+// Two tables hold the pictures:
+// - The game's sprites (catalog/sprites.h) in an array indexed by SpriteId,
+//   each with its image's and mask's stamps and a few sizes (the bar is
+//   drawn at one size per stroke). A pair of names that is one of the
+//   game's sprites uses the same entry, whoever names it.
+// - Any other pair of names in a table of at most 64 pictures, one per file
+//   and size, which evicts the one used longest ago.
 //
 // When files are checked:
-// - By default (no frame open) every drawSprite call checks its files.
-// - Between beginSpriteFrame() and endSpriteFrame() each cached file is
+// - By default (no frame open) every lookup checks its files.
+// - Between beginSpriteFrame() and endSpriteFrame() each file of an entry is
 //   checked at most once: the tick opens a frame before it draws and closes
-//   it after, so the thousands of coin sprites of one frame cost one stat per
-//   file, and a file replaced during a frame shows from the next frame.
+//   it after, so the thousands of coin sprites of one frame cost one check
+//   per file, and a file replaced during a frame shows from the next frame.
 //   A new beginSpriteFrame() also ends the frame before it.
 //
 // A file that is missing is looked for again at its next check; a file that
 // exists but is not a bitmap the reader accepts is read again only once its
-// size or time changes. The cache holds at most 64 entries and evicts the one
-// used longest ago. After a file's first load, a call allocates nothing.
-// Everything here runs on the one GUI thread.
+// stamp changes. After a file's first load at a size, a lookup allocates
+// nothing. Everything here runs on the one GUI thread.
 #pragma once
 
 #include <cstdint>
+
+#include "catalog/sprites.h"
 
 void beginSpriteFrame();
 void endSpriteFrame();
@@ -57,12 +66,15 @@ struct SpritePair {
 bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width, int32_t height,
                       SpritePair& pair);
 
+// The same for the game's sprite `id`, found by its index.
+bool lookupSprite(SpriteId id, int32_t width, int32_t height, SpritePair& pair);
+
 // Forgets every entry (tests and benchmarks).
 void clearSpriteCache();
 
 // How often the cache went to the file system since start or the last clear.
 struct SpriteCacheStats {
-  uint64_t fileChecks = 0;  // stat calls
+  uint64_t fileChecks = 0;  // stamps taken
   uint64_t fileReads = 0;   // files read and decoded
 };
 SpriteCacheStats spriteCacheStats();

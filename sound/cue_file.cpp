@@ -1,7 +1,6 @@
 #include "sound/cue_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,19 +8,16 @@
 
 namespace {
 
-CueFileIdentity identityOf(const struct stat& info) {
-  CueFileIdentity identity;
-  identity.device = static_cast<uint64_t>(info.st_dev);
-  identity.inode = static_cast<uint64_t>(info.st_ino);
-  identity.size = static_cast<int64_t>(info.st_size);
-  identity.mtimeNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                     static_cast<int64_t>(info.st_mtim.tv_nsec);
-  return identity;
-}
-
-CueFileStatus classify(const struct stat& info) {
-  if (!S_ISREG(info.st_mode)) return CueFileStatus::NotRegular;
-  if (info.st_size > kMaxCueFileBytes) return CueFileStatus::TooLarge;
+CueFileStatus classify(const FileStamp& stamp) {
+  switch (stamp.kind) {
+    case FileKind::Missing:
+      return CueFileStatus::Missing;
+    case FileKind::Other:
+      return CueFileStatus::NotRegular;
+    case FileKind::Regular:
+      break;
+  }
+  if (stamp.size > static_cast<uint64_t>(kMaxCueFileBytes)) return CueFileStatus::TooLarge;
   return CueFileStatus::Ok;
 }
 
@@ -31,33 +27,30 @@ uint32_t readLe(const uint8_t* bytes, int count) {
   return value;
 }
 
+uint64_t filesOpened = 0;
+
 void writeLe32(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
 
-CueFileStatus statCueFile(const char* path, CueFileIdentity& identity) {
-  struct stat info;
-  if (stat(path, &info) != 0) return CueFileStatus::Missing;
-  identity = identityOf(info);
-  return classify(info);
+CueFileStatus statCueFile(const char* path, FileStamp& stamp) {
+  stamp = fileStampOf(path);
+  return classify(stamp);
 }
 
-CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes,
-                          CueFileIdentity& identity) {
+CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, FileStamp& stamp) {
   bytes.clear();
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return CueFileStatus::Missing;
-  struct stat info;
-  CueFileStatus status = CueFileStatus::ReadFailed;
-  if (fstat(fd, &info) == 0) {
-    identity = identityOf(info);
-    status = classify(info);
-  }
+  ++filesOpened;
+  stamp = fileStampOfOpen(fd);
+  CueFileStatus status =
+      stamp.kind == FileKind::Missing ? CueFileStatus::ReadFailed : classify(stamp);
   if (status == CueFileStatus::Ok) {
     // A file that grows while it is read is read only to the size it had.
-    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(static_cast<size_t>(stamp.size));
     size_t got = 0;
     while (got < bytes.size()) {
       const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -71,6 +64,10 @@ CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes,
   close(fd);
   if (status != CueFileStatus::Ok) bytes.clear();
   return status;
+}
+
+uint64_t cueFilesOpened() {
+  return filesOpened;
 }
 
 bool checkCueWave(uint8_t* bytes, size_t size) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/file_stamp.h"
+
 // A cue is a short sound: at most a few seconds at an ordinary rate. These
 // bounds keep one cue's decoded and converted samples to a few MB.
 inline constexpr int32_t kMinCueRate = 8000;          // Hz
@@ -15,17 +17,6 @@ inline constexpr int32_t kMaxCueRate = 96000;         // Hz
 inline constexpr int32_t kMaxCueChannels = 2;         // mono or stereo
 inline constexpr int64_t kMaxCueFileBytes = 4 << 20;  // 4 MiB on disk
 inline constexpr int32_t kMaxCueSeconds = 10;         // of decoded sound
-
-// Which file a path names, and which version of it: a rewrite changes the
-// size or the modification time, a replacement (rename over it) the inode.
-struct CueFileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t mtimeNs = 0;
-
-  bool operator==(const CueFileIdentity&) const = default;
-};
 
 enum class CueFileStatus {
   Ok,
@@ -35,14 +26,18 @@ enum class CueFileStatus {
   ReadFailed,
 };
 
-// Looks at the file `path` names, following links, without opening it.
-CueFileStatus statCueFile(const char* path, CueFileIdentity& identity);
+// Looks at the file `path` names, following links, without opening it; its
+// stamp tells which version of the file is there.
+CueFileStatus statCueFile(const char* path, FileStamp& stamp);
 
 // Reads the regular file `path` names whole into `bytes` (which is resized
 // to the bytes read), refusing from its size alone a file over the limit.
 // The file is opened non-blocking, so a named pipe put in its place cannot
-// hold the caller; `identity` is that of the file actually read.
-CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, CueFileIdentity& identity);
+// hold the caller; `stamp` is that of the file actually read.
+CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, FileStamp& stamp);
+// Files readCueFile has opened in this process, so a test can tell when a
+// cue went to the disk.
+uint64_t cueFilesOpened();
 
 // Checks that `bytes` hold a RIFF/WAVE file whose format chunk comes before
 // its data chunk and names 1..kMaxCueChannels channels at kMinCueRate..

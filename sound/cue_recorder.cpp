@@ -9,8 +9,14 @@ std::vector<std::string>& cueLog() {
 }
 }  // namespace
 
-void playCue(const char* name) { cueLog().emplace_back(name); }
+void playCue(const char* name) {
+  cueLog().emplace_back(name);
+}
 
-const std::vector<std::string>& recordedCues() { return cueLog(); }
+const std::vector<std::string>& recordedCues() {
+  return cueLog();
+}
 
-void clearRecordedCues() { cueLog().clear(); }
+void clearRecordedCues() {
+  cueLog().clear();
+}

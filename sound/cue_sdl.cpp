@@ -1,10 +1,12 @@
 // The SDL2 backend of playCue (Linux). A cue's wave file is read, decoded and
-// converted to the device's format once and kept; it is read again only when
-// the file changes. Each cue replaces whatever is still queued, so a new cue
+// converted to the device's format once and kept; a cue looks only at the
+// file's stamp (files/file_stamp.h), and reads the file again only when the
+// stamp changed. Each cue replaces whatever is still queued, so a new cue
 // cuts the playing one, and a cue that cannot play (missing file, bad or
 // refused file, failed conversion) still cuts it, as the new cue would have.
-// The device is opened on the first cue. Without a device the game says so
-// once on stderr and runs silent.
+// The device is opened, and the game's cues read, by startCues or else on the
+// first cue. Without a device the game says so once on stderr and runs
+// silent.
 #include "sound/cue_sdl.h"
 
 #include <SDL.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/cues.h"
 #include "sound/cue.h"
 #include "sound/cue_file.h"
 
@@ -45,7 +48,7 @@ CueDevice& cueDevice() {
 // be played, and is not looked at again until it changes.
 struct CueSound {
   std::string name;
-  CueFileIdentity identity;
+  FileStamp stamp;  // of the file the samples were read from
   std::vector<Uint8> samples;
   uint64_t lastUse = 0;  // 0: the slot is free
 };
@@ -193,8 +196,8 @@ bool decodeCue(const CueDevice& device, std::vector<uint8_t>& bytes, std::vector
 // The kept sound for `name`, read and decoded anew if the file changed; null
 // when there is nothing to play.
 const CueSound* soundFor(const CueDevice& device, const char* name) {
-  CueFileIdentity identity;
-  if (statCueFile(name, identity) != CueFileStatus::Ok) return nullptr;
+  FileStamp stamp;
+  if (statCueFile(name, stamp) != CueFileStatus::Ok) return nullptr;
   CueSounds& sounds = cueSounds();
   CueSound* slot = nullptr;
   bool fresh = false;
@@ -214,10 +217,10 @@ const CueSound* soundFor(const CueDevice& device, const char* name) {
     fresh = true;
   }
   slot->lastUse = ++sounds.uses;
-  if (fresh || !(slot->identity == identity)) {
-    slot->identity = identity;
+  if (fresh || !(slot->stamp == stamp)) {
+    slot->stamp = stamp;
     slot->samples.clear();
-    if (readCueFile(name, sounds.fileBytes, slot->identity) == CueFileStatus::Ok) {
+    if (readCueFile(name, sounds.fileBytes, slot->stamp) == CueFileStatus::Ok) {
       decodeCue(device, sounds.fileBytes, slot->samples);
     }
   }
@@ -243,7 +246,11 @@ void setCuesMuted(bool muted) {
 }
 
 void startCues() {
-  openDevice(cueDevice());
+  CueDevice& device = cueDevice();
+  if (!openDevice(device)) return;
+  // The game's cues are read and decoded now, so that a cue played inside a
+  // tick only looks at its file's stamp.
+  for (const char* name : kCueFiles) soundFor(device, name);
 }
 
 unsigned queuedCueBytes() {

@@ -2,9 +2,11 @@
 #pragma once
 
 // Opens the device now rather than on the first cue, so that opening it (which
-// may wait on the sound server) never happens inside a tick. Without a device
-// it says so once on stderr; the game then runs silent. Optional: the first
-// cue opens the device otherwise.
+// may wait on the sound server) never happens inside a tick, and reads and
+// decodes the game's cues (catalog/cues.h) from the working directory, so
+// that a cue inside a tick reads its file only when it has changed since.
+// Without a device it says so once on stderr; the game then runs silent.
+// Optional: the first cue opens the device otherwise.
 void startCues();
 // Closes the device again (and the audio subsystem, if opening it started it)
 // and forgets the decoded cues. Optional at program exit; a later cue opens

@@ -1,6 +1,10 @@
 // readBmpFile: regular files only, refused from their headers when those
 // refuse them, and never read further than the picture they describe needs
 // (counted by bmpFileBytesRead, so no test depends on timing).
+//
+// fileStampOf, which tells the sprite cache whether a file is still the
+// version it read: the kind of thing a path names, and a stamp that changes
+// with every rewrite and replacement, even within one second.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +13,11 @@
 #include <string>
 #include <system_error>
 
+#include "files/file_stamp.h"
 #include "graphics/bitmap.h"
 #include "tests/bitmap/bmp_builder.h"
 #include "tests/bitmap/temp_dir.h"
+#include "tests/bitmap/write_time.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -175,5 +181,92 @@ TEST_P(RefusedFileTest, GivesNoBitmapWithoutReadingItAll) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, testing::ValuesIn(refusedCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A second long past: the tests give the files times of their own.
+constexpr int64_t kSecond = 1700000000;
+constexpr int32_t kFirstWrite = 100000000;  // 0.1 s into it
+
+TEST(FileStamp, TellsWhatAPathNames) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "a.bmp";
+  const std::vector<uint8_t> bytes = smallBitmap();
+  ASSERT_TRUE(writeFile(file.string(), bytes));
+  const FileStamp regular = fileStampOf(file.string().c_str());
+  EXPECT_EQ(regular.kind, FileKind::Regular);
+  EXPECT_EQ(regular.size, bytes.size());
+  EXPECT_EQ(fileStampOf(file.string().c_str()), regular) << "an untouched file keeps its stamp";
+
+  EXPECT_EQ(fileStampOf((dir.path() / "missing.bmp").string().c_str()), FileStamp());
+  EXPECT_EQ(fileStampOf(dir.path().string().c_str()).kind, FileKind::Other);
+#ifndef _WIN32
+  const std::filesystem::path pipe = dir.path() / "pipe.bmp";
+  ASSERT_EQ(mkfifo(pipe.string().c_str(), 0600), 0);
+  EXPECT_EQ(fileStampOf(pipe.string().c_str()).kind, FileKind::Other);
+  const std::filesystem::path link = dir.path() / "link.bmp";
+  std::filesystem::create_symlink("a.bmp", link);
+  EXPECT_EQ(fileStampOf(link.string().c_str()), regular) << "a link is stamped as its file";
+#endif
+}
+
+struct StampChange {
+  const char* name;
+  // Puts a new version in place of the file at `path`, which holds `bytes`
+  // and was written at kFirstWrite into kSecond.
+  std::function<void(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)> apply;
+  bool sameFile;  // the same file rewritten (its number kept), not a new one
+};
+
+std::vector<uint8_t> flipped(std::vector<uint8_t> bytes) {
+  bytes.back() ^= 0xFF;
+  return bytes;
+}
+
+class FileStampChange : public testing::TestWithParam<StampChange> {};
+
+TEST_P(FileStampChange, GivesANewStamp) {
+  TempDir dir;
+  const std::filesystem::path path = dir.path() / "a.bmp";
+  const std::vector<uint8_t> bytes = smallBitmap();
+  ASSERT_TRUE(writeFile(path.string(), bytes));
+  setWriteTime(path, kSecond, kFirstWrite);
+  const FileStamp before = fileStampOf(path.string().c_str());
+  GetParam().apply(path, bytes);
+  const FileStamp after = fileStampOf(path.string().c_str());
+  EXPECT_EQ(after.kind, FileKind::Regular);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.fileNumber == before.fileNumber, GetParam().sameFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, FileStampChange,
+    testing::Values(
+        StampChange{"RewrittenAtTheSameSizeInTheSameSecond",
+                    [](const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+                      ASSERT_TRUE(writeFile(p.string(), flipped(bytes)));
+                      setWriteTime(p, kSecond, kFirstWrite + 500000000);
+                    },
+                    true},
+        StampChange{"RewrittenAtTheSameSizeATickLater",
+                    [](const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+                      ASSERT_TRUE(writeFile(p.string(), flipped(bytes)));
+                      setWriteTime(p, kSecond, kFirstWrite + 100);
+                    },
+                    true},
+        StampChange{"GrownWithItsTimeKept",
+                    [](const std::filesystem::path& p, std::vector<uint8_t> bytes) {
+                      bytes.push_back(0);
+                      ASSERT_TRUE(writeFile(p.string(), bytes));
+                      setWriteTime(p, kSecond, kFirstWrite);
+                    },
+                    true},
+        StampChange{"ReplacedAtTheSameSizeAndTime",
+                    [](const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+                      const std::filesystem::path fresh = p.parent_path() / "fresh.bmp";
+                      ASSERT_TRUE(writeFile(fresh.string(), flipped(bytes)));
+                      setWriteTime(fresh, kSecond, kFirstWrite);
+                      std::filesystem::rename(fresh, p);
+                    },
+                    false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Canvas::drawSprite: (D | mask) & image over the clipped rectangle, files
-// read by bare name from the working directory, and the cache that must show
-// a replaced file from the next call.
+// Canvas::drawSprite and the game's sprites drawn by id: (D | mask) & image
+// over the clipped rectangle, files read by bare name from the working
+// directory, and the cache that must show a replaced file from the next call
+// (or, inside a sprite frame, from the next frame).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +11,11 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
+#include "graphics/game_sprites.h"
 #include "graphics/sprite_cache.h"
 #include "tests/bitmap/bmp_builder.h"
 #include "tests/bitmap/temp_dir.h"
+#include "tests/bitmap/write_time.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -116,8 +119,8 @@ TEST_F(SpriteTest, MaskRules) {
     paintBackground();
     const Bitmap image = c.whiteImage ? Bitmap(15, 15, 0xFFFFFF) : pattern(15, 15, 5);
     const Bitmap mask(15, 15, c.maskColour);
-    // Names of their own: a file rewritten at the same size within one
-    // second is not seen as new where times have whole seconds (Windows).
+    // Names of their own: a file rewritten at the same size within one step
+    // of the file system's clock keeps its stamp.
     const std::string imageName = std::string("img-") + c.name + ".bmp";
     const std::string maskName = std::string("msk-") + c.name + ".bmp";
     save(imageName.c_str(), image);
@@ -320,6 +323,124 @@ TEST_F(SpriteTest, EvictionKeepsPicturesRight) {
   canvas.drawSprite(3, 4, "img.bmp", "msk.bmp", 1, 1);
   expectComposite(3, 4, scaleNearest(image, 1, 1), scaleNearest(mask, 1, 1));
   EXPECT_EQ(spriteCacheStats().fileReads, reads + 2);
+}
+
+// A rewrite in place at the same size within the same second, of an image
+// or a mask, drawn by name or by id: the old picture for the rest of the
+// frame, the new one from the next frame on.
+TEST_F(SpriteTest, SameSizeRewriteInTheSameSecondShowsFromTheNextFrame) {
+  struct Case {
+    const char* label;
+    const char* image;
+    const char* mask;
+    const char* rewritten;
+    SpriteId id;  // drawn by id when the names are a game sprite's
+    bool byId;
+  };
+  const Case cases[] = {
+      {"own-mask-by-name", "pic.bmp", "pic.bmp", "pic.bmp", SpriteId::Back, false},
+      {"image-by-name", "img.bmp", "msk.bmp", "img.bmp", SpriteId::Back, false},
+      {"mask-by-name", "img.bmp", "msk.bmp", "msk.bmp", SpriteId::Back, false},
+      {"own-mask-by-id", "back.bmp", "back.bmp", "back.bmp", SpriteId::Back, true},
+      {"image-by-id", "coin2.bmp", "coin2mask.bmp", "coin2.bmp", SpriteId::LyingCoin, true},
+      {"mask-by-id", "coin2.bmp", "coin2mask.bmp", "coin2mask.bmp", SpriteId::LyingCoin, true},
+      {"game-names-by-name", "coin2.bmp", "coin2mask.bmp", "coin2mask.bmp", SpriteId::LyingCoin,
+       false},
+  };
+  constexpr int64_t kSecond = 1700000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    clearSpriteCache();
+    const int32_t size = c.byId ? spriteFiles(c.id).width : 15;
+    const int32_t height = c.byId ? spriteFiles(c.id).height : 15;
+    Bitmap image = pattern(size, height, 53);
+    Bitmap mask = pattern(size, height, 59);
+    if (std::string(c.image) == c.mask) mask = image;
+    save(c.image, image);
+    if (std::string(c.image) != c.mask) save(c.mask, mask);
+    setWriteTime(c.rewritten, kSecond, 100000000);
+    const auto draw = [&] {
+      paintBackground();
+      if (c.byId) {
+        drawSprite(canvas, c.id, 5, 6);
+      } else {
+        canvas.drawSprite(5, 6, c.image, c.mask, size, height);
+      }
+    };
+    beginSpriteFrame();
+    draw();
+    expectComposite(5, 6, image, mask);
+
+    Bitmap& changed = std::string(c.rewritten) == c.image ? image : mask;
+    const Bitmap old = changed;
+    changed = pattern(size, height, 61);
+    if (std::string(c.image) == c.mask) mask = image;
+    save(c.rewritten, changed);
+    setWriteTime(c.rewritten, kSecond, 600000000);
+    draw();
+    if (std::string(c.image) == c.mask) {
+      expectComposite(5, 6, old, old);
+    } else if (&changed == &image) {
+      expectComposite(5, 6, old, mask);
+    } else {
+      expectComposite(5, 6, image, old);
+    }
+    beginSpriteFrame();
+    draw();
+    expectComposite(5, 6, image, mask);
+    endSpriteFrame();
+  }
+}
+
+// The bar is drawn at one size per stroke: each size is read once, and a
+// frame checks its two files once whatever the sizes drawn.
+TEST_F(SpriteTest, AGameSpriteKeepsItsSizes) {
+  save("bar.bmp", pattern(40, 40, 67));
+  save("barmask.bmp", pattern(40, 40, 71));
+  SpriteFrame first;
+  for (int32_t stroke = 0; stroke < 6; ++stroke) {
+    drawSprite(canvas, SpriteId::Bar, 0, 0, 2 * stroke + 20, 4 * stroke + 10);
+  }
+  const SpriteCacheStats loaded = spriteCacheStats();
+  EXPECT_EQ(loaded.fileReads, 12u);
+  EXPECT_EQ(loaded.fileChecks, 2u);
+  for (int frame = 0; frame < 3; ++frame) {
+    beginSpriteFrame();
+    for (int32_t stroke = 5; stroke >= 0; --stroke) {
+      drawSprite(canvas, SpriteId::Bar, 0, 0, 2 * stroke + 20, 4 * stroke + 10);
+    }
+  }
+  EXPECT_EQ(spriteCacheStats().fileReads, loaded.fileReads);
+  EXPECT_EQ(spriteCacheStats().fileChecks, loaded.fileChecks + 3 * 2);
+}
+
+// A game sprite named by its files shares the entry its id finds; the
+// decode numbers change only for the file that changed.
+TEST_F(SpriteTest, AGameSpriteByNameAndByIdIsOneEntry) {
+  save("coin.bmp", pattern(15, 15, 73));
+  save("coinmask.bmp", pattern(15, 15, 79));
+  beginSpriteFrame();
+  SpritePair byName;
+  ASSERT_TRUE(lookupSpritePair("coin.bmp", "coinmask.bmp", 15, 15, byName));
+  const SpriteCacheStats loaded = spriteCacheStats();
+  SpritePair byId;
+  ASSERT_TRUE(lookupSprite(SpriteId::FallingCoin, 15, 15, byId));
+  EXPECT_EQ(byId.image, byName.image);
+  EXPECT_EQ(byId.mask, byName.mask);
+  EXPECT_EQ(byId.imageVersion, byName.imageVersion);
+  EXPECT_EQ(byId.maskVersion, byName.maskVersion);
+  EXPECT_EQ(spriteCacheStats().fileChecks, loaded.fileChecks);
+  EXPECT_EQ(spriteCacheStats().fileReads, loaded.fileReads);
+
+  save("coinmask.bmp", pattern(15, 15, 83));
+  setWriteTime("coinmask.bmp", 1700000000, 0);
+  beginSpriteFrame();
+  SpritePair changed;
+  ASSERT_TRUE(lookupSprite(SpriteId::FallingCoin, 15, 15, changed));
+  EXPECT_EQ(changed.imageVersion, byId.imageVersion);
+  EXPECT_NE(changed.maskVersion, byId.maskVersion);
+  EXPECT_EQ(spriteCacheStats().fileReads, loaded.fileReads + 1);
+  endSpriteFrame();
 }
 
 }  // namespace

@@ -170,14 +170,14 @@ class CueFileKinds : public CueFiles, public testing::WithParamInterface<FileCas
 TEST_P(CueFileKinds, AreToldApartWithoutBlocking) {
   const fs::path path = dir / "cue.wav";
   if (GetParam().make) GetParam().make(path);
-  CueFileIdentity looked;
+  FileStamp looked;
   EXPECT_EQ(statCueFile(path.c_str(), looked), GetParam().status);
   Bytes bytes{1, 2, 3};
-  CueFileIdentity read;
+  FileStamp read;
   EXPECT_EQ(readCueFile(path.c_str(), bytes, read), GetParam().status);
   if (GetParam().status == CueFileStatus::Ok) {
     EXPECT_EQ(read, looked);
-    EXPECT_EQ(static_cast<int64_t>(bytes.size()), read.size);
+    EXPECT_EQ(static_cast<uint64_t>(bytes.size()), read.size);
   } else {
     EXPECT_TRUE(bytes.empty());
   }
@@ -212,29 +212,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileCase>& testParam) {
       return std::string(testParam.param.label);
     });
-
-// The identity changes with a rewrite (size or time) and with a replacement.
-TEST_F(CueFiles, IdentityFollowsTheFilesVersion) {
-  const fs::path path = dir / "cue.wav";
-  writeBytes(path, 10);
-  CueFileIdentity first;
-  ASSERT_EQ(statCueFile(path.c_str(), first), CueFileStatus::Ok);
-  const timespec times[2] = {{0, UTIME_OMIT}, {1000, 123456789}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  CueFileIdentity touched;
-  ASSERT_EQ(statCueFile(path.c_str(), touched), CueFileStatus::Ok);
-  EXPECT_EQ(touched.mtimeNs, int64_t{1000} * 1000000000 + 123456789);
-  EXPECT_EQ(touched.inode, first.inode);
-
-  const fs::path other = dir / "new.wav";
-  writeBytes(other, 10);
-  ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
-  fs::rename(other, path);
-  CueFileIdentity replaced;
-  ASSERT_EQ(statCueFile(path.c_str(), replaced), CueFileStatus::Ok);
-  EXPECT_EQ(replaced.size, touched.size);
-  EXPECT_EQ(replaced.mtimeNs, touched.mtimeNs);
-  EXPECT_FALSE(replaced == touched);
-}
 
 }  // namespace

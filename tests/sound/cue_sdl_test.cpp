@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/cues.h"
 #include "sound/cue.h"
 #include "sound/cue_file.h"
 
@@ -361,6 +362,30 @@ TEST_F(SdlCue, UnchangedFileIsNotReadAgain) {
   setMtime(wave, timespec{written.tv_sec, (written.tv_nsec + 1) % 1000000000});
   playCue(wave.c_str());
   EXPECT_EQ(queuedCueBytes(), 0u) << "the changed file was not read again";
+}
+
+// startCues reads the game's cues from the working directory; playing them
+// afterwards opens no file, until one of them changes.
+TEST_F(SdlCue, StartReadsTheGameCuesSoPlayingThemReadsNoFile) {
+  useDriver("dummy");
+  for (const char* name : kCueFiles) writeWave(dir / name, kMono16, kLongCue, true);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const uint64_t before = cueFilesOpened();
+  startCues();
+  const uint64_t started = cueFilesOpened();
+  EXPECT_EQ(started - before, kCueCount);
+  for (const char* name : kCueFiles) {
+    playCue(name);
+    EXPECT_GT(queuedCueBytes(), 0u) << name;
+  }
+  EXPECT_EQ(cueFilesOpened(), started);
+
+  const char* changed = cueFile(CueId::Payout);
+  setMtime(changed, timespec{mtimeOf(changed).tv_sec + 1, 0});
+  playCue(changed);
+  EXPECT_EQ(cueFilesOpened(), started + 1);
+  fs::current_path(previous);
 }
 
 struct Replacement {
