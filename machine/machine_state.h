@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/canvas.h"
+#include "graphics/rect.h"
 #include "machine/contact_table.h"
 
 // State of a coin slot.

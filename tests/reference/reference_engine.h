@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
 struct ReferenceEngine {
