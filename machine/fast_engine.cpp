@@ -163,8 +163,8 @@ constexpr DrawSteps makeDrawSteps() {
   DrawSteps steps;
   uint32_t mul = 1, add = 0;
   for (int32_t n = 0; n < kBonusSlots; ++n) {
-    mul = mul * 214013u;
-    add = add * 214013u + 2531011u;
+    mul *= kRandMultiplier;
+    add = nextRandom(add);
     steps.mul[n] = mul;
     steps.add[n] = add;
   }
@@ -175,7 +175,8 @@ constexpr DrawSteps kBonusDraws = makeDrawSteps();
 // Whether draw number n + 1 (counting from 1) of the state `before` is 0
 // modulo 1000.
 bool bonusDrawIsZero(uint32_t before, int32_t n) {
-  const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
+  const uint32_t draw =
+      static_cast<uint32_t>(drawOf(kBonusDraws.mul[n] * before + kBonusDraws.add[n]));
   // draw / 1000, exact for every draw below 32768.
   const uint32_t thousands = (draw * 33555u) >> 25;
   return draw == thousands * 1000u;
