@@ -20,6 +20,8 @@ enum CoinState : int32_t {
 inline constexpr int32_t kCoinSlots = 5000;
 inline constexpr int32_t kBonusFirst = 4900;  // slots 4900..4999 hold bonus coins
 inline constexpr int32_t kCoinSize = 15;      // a coin is a 15 x 15 square
+static_assert(ContactTable::kSlots == kCoinSlots,
+              "the contact table has a row for every coin slot");
 
 struct MachineState {
   // Defined out of line, so a process-wide machine lies in zero-filled storage
