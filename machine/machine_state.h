@@ -7,6 +7,7 @@
 
 #include "graphics/rect.h"
 #include "machine/contact_table.h"
+#include "machine/fast_engine_scratch.h"
 
 // State of a coin slot.
 enum CoinState : int32_t {
@@ -62,6 +63,9 @@ struct MachineState {
   int32_t cleanTimer = 0;
 
   uint32_t machineRand = 1;  // state of the one random source
+
+  // Working space of the fast engine's passes; not part of the game's state.
+  FastEngineScratch scratch;
 };
 
 // The named lines of the machine. The ones that depend on `stroke` move 8
