@@ -68,6 +68,11 @@ struct MachineState {
   FastEngineScratch scratch;
 };
 
+// Puts a machine back to its start values, where it lies: every slot Free at
+// position 0, no relations, every field as at program start. The record is
+// megabytes, so it is rebuilt in place rather than replaced by a fresh copy.
+void resetMachine(MachineState& m);
+
 // The named lines of the machine. The ones that depend on `stroke` move 8
 // pixels per pusher step.
 inline int32_t leftChuteX(const MachineState& m) { return m.machineX + 60; }

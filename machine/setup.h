@@ -8,6 +8,7 @@
 
 template <MachineEngine Engine>
 void setupMachineWith(MachineState& m) {
+  resetMachine(m);
   m.reelPos = 0;
   m.reelRow = 2;
   m.reelCell.top = m.machineY - 66;
