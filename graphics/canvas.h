@@ -13,13 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-struct CanvasRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
-};
+#include "graphics/rect.h"
 
 // A 1-based grid cell; 0 where a coordinate lies in no band.
 struct GridCell {

@@ -96,5 +96,5 @@ void coinPass(MachineState& m, Canvas& canvas) {
     }
   }
   if constexpr (BatchesCoinSprites<Engine>) Engine::flushCoinSprites(canvas);
-  Engine::endCoinPass();
+  Engine::endCoinPass(m);
 }

@@ -10,8 +10,8 @@
 //     static void clearContacts(MachineState&, int32_t t);
 //     // Bracket the coin pass, whose drops call recordDropContacts: an engine
 //     // may keep an index of the field coins for the length of the pass.
-//     static void beginCoinPass(const MachineState&);
-//     static void endCoinPass();
+//     static void beginCoinPass(MachineState&);
+//     static void endCoinPass(MachineState&);
 //   };
 //
 // The game links FastEngine (machine/fast_engine.h). Tests and benchmarks also
@@ -32,5 +32,5 @@ concept MachineEngine = requires(MachineState& m, int32_t n, bool b) {
   E::recordDropContacts(m, n);
   E::clearContacts(m, n);
   E::beginCoinPass(m);
-  E::endCoinPass();
+  E::endCoinPass(m);
 };

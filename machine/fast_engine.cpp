@@ -28,28 +28,13 @@
 namespace {
 
 constexpr int32_t kWords = ContactTable::kWords;
-// The widest x or y range, in pixels, that the window index covers.
-constexpr int32_t kMaxLines = 1024;
+constexpr int32_t kMaxLines = FastEngineScratch::kMaxLines;
 constexpr int32_t kBonusSlots = kCoinSlots - kBonusFirst;
 // How many coins ahead of the one it works on a pass asks for the relation
 // row it will read.
 constexpr int32_t kAhead = 1;
 
-using SlotBits = std::array<uint64_t, kWords>;
-
-// Scratch space of the passes, reused every tick (the game allocates nothing
-// per tick). Only one pass runs at a time.
-struct Scratch {
-  std::array<int32_t, kCoinSlots> coins;  // slots in the pass's state, ascending
-  int32_t coinCount = 0;
-  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;  // bounds of their positions
-  // nearX[c]: the coins whose x lies within the pass's reach of minX + c;
-  // nearY[r] likewise for y.
-  std::array<SlotBits, kMaxLines> nearX;
-  std::array<SlotBits, kMaxLines> nearY;
-  std::array<uint8_t, kCoinSlots> dropCandidate;  // see recordDropContacts
-};
-Scratch scratch;
+using SlotBits = FastEngineScratch::SlotBits;
 
 // Asks for all cache lines of a bit row at once, so their loads overlap
 // instead of waiting for each other (the rows of a 5000-slot table lie
@@ -98,8 +83,10 @@ void forCandidateWords(const uint64_t* a, const uint64_t* b, const uint64_t* c, 
   }
 }
 
-void collectCoins(const MachineState& m, int32_t state, int32_t slotCount) {
-  Scratch& s = scratch;
+// Collects the coins of a pass into the machine's own scratch space, which
+// the passes reuse every tick (the game allocates nothing per tick).
+void collectCoins(MachineState& m, int32_t state, int32_t slotCount) {
+  FastEngineScratch& s = m.scratch;
   s.coinCount = 0;
   for (int32_t i = 0; i < slotCount; ++i) {
     if (m.coinState[i] == state) s.coins[s.coinCount++] = i;
@@ -122,11 +109,11 @@ int64_t lineCount(int32_t low, int32_t high) {
 
 // Fills lines[0 .. count-1]: line p gets the bit of every collected coin
 // whose position lies within `reach` of low + p.
-void buildWindows(std::array<SlotBits, kMaxLines>& lines, int32_t count,
+void buildWindows(const FastEngineScratch& s, std::array<SlotBits, kMaxLines>& lines, int32_t count,
                   const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach) {
   std::memset(lines.data(), 0, sizeof(SlotBits) * static_cast<size_t>(count));
-  for (int32_t n = 0; n < scratch.coinCount; ++n) {
-    const int32_t slot = scratch.coins[n];
+  for (int32_t n = 0; n < s.coinCount; ++n) {
+    const int32_t slot = s.coins[n];
     const int32_t p = position[slot] - low;
     const uint64_t bit = uint64_t{1} << (slot & 63);
     for (int32_t line = std::max(0, p - reach); line <= std::min(count - 1, p + reach); ++line) {
@@ -163,8 +150,8 @@ constexpr DrawSteps makeDrawSteps() {
   DrawSteps steps;
   uint32_t mul = 1, add = 0;
   for (int32_t n = 0; n < kBonusSlots; ++n) {
-    mul = mul * 214013u;
-    add = add * 214013u + 2531011u;
+    mul *= kRandMultiplier;
+    add = nextRandom(add);
     steps.mul[n] = mul;
     steps.add[n] = add;
   }
@@ -175,7 +162,8 @@ constexpr DrawSteps kBonusDraws = makeDrawSteps();
 // Whether draw number n + 1 (counting from 1) of the state `before` is 0
 // modulo 1000.
 bool bonusDrawIsZero(uint32_t before, int32_t n) {
-  const uint32_t draw = ((kBonusDraws.mul[n] * before + kBonusDraws.add[n]) >> 16) & 32767u;
+  const uint32_t draw =
+      static_cast<uint32_t>(drawOf(kBonusDraws.mul[n] * before + kBonusDraws.add[n]));
   // draw / 1000, exact for every draw below 32768.
   const uint32_t thousands = (draw * 33555u) >> 25;
   return draw == thousands * 1000u;
@@ -184,10 +172,11 @@ bool bonusDrawIsZero(uint32_t before, int32_t n) {
 // Coins spread too wide for the window index: every pair of the collected
 // coins in ascending order.
 void resolveAllPairs(MachineState& m, int32_t state, bool bonusRules) {
-  for (int32_t a = 0; a + 1 < scratch.coinCount; ++a) {
-    const int32_t i = scratch.coins[a];
-    for (int32_t b = a + 1; b < scratch.coinCount; ++b) {
-      const int32_t k = scratch.coins[b];
+  const FastEngineScratch& s = m.scratch;
+  for (int32_t a = 0; a + 1 < s.coinCount; ++a) {
+    const int32_t i = s.coins[a];
+    for (int32_t b = a + 1; b < s.coinCount; ++b) {
+      const int32_t k = s.coins[b];
       const int32_t dx = m.coinX[i] - m.coinX[k];
       if (dx < -2 || dx > 2 || m.contact.related(i, k)) continue;
       resolvePair(m, i, k, state, bonusRules);
@@ -196,10 +185,11 @@ void resolveAllPairs(MachineState& m, int32_t state, bool bonusRules) {
 }
 
 void recordAllPairs(MachineState& m, int32_t reach) {
-  for (int32_t a = 0; a + 1 < scratch.coinCount; ++a) {
-    const int32_t j = scratch.coins[a];
-    for (int32_t b = a + 1; b < scratch.coinCount; ++b) {
-      const int32_t k = scratch.coins[b];
+  const FastEngineScratch& s = m.scratch;
+  for (int32_t a = 0; a + 1 < s.coinCount; ++a) {
+    const int32_t j = s.coins[a];
+    for (int32_t b = a + 1; b < s.coinCount; ++b) {
+      const int32_t k = s.coins[b];
       const int32_t dx = m.coinX[j] - m.coinX[k];
       const int32_t dy = m.coinY[j] - m.coinY[k];
       if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
@@ -212,19 +202,19 @@ void recordAllPairs(MachineState& m, int32_t reach) {
 }  // namespace
 
 void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules) {
+  FastEngineScratch& s = m.scratch;
   collectCoins(m, state, kCoinSlots);
-  if (scratch.coinCount < 2) return;
-  const int64_t columns = lineCount(scratch.minX, scratch.maxX);
+  if (s.coinCount < 2) return;
+  const int64_t columns = lineCount(s.minX, s.maxX);
   if (columns > kMaxLines) {
     resolveAllPairs(m, state, bonusRules);
     return;
   }
-  buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, 2);
-  for (int32_t n = 0; n < scratch.coinCount; ++n) {
-    const int32_t i = scratch.coins[n];
-    if (n + kAhead < scratch.coinCount)
-      prefetchRow(m.contact.relatedRow(scratch.coins[n + kAhead]));
-    const uint64_t* near = scratch.nearX[m.coinX[i] - scratch.minX].data();
+  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, 2);
+  for (int32_t n = 0; n < s.coinCount; ++n) {
+    const int32_t i = s.coins[n];
+    if (n + kAhead < s.coinCount) prefetchRow(m.contact.relatedRow(s.coins[n + kAhead]));
+    const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
     const uint64_t* related = m.contact.relatedRow(i);
     forCandidateWords(near, near, related, i >> 6, kWords, bitsAbove(i),
                       [&](int32_t w, uint64_t bits) {
@@ -274,23 +264,23 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
 void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach) {
   slotCount = std::min(slotCount, kCoinSlots);
   if (reach < 0) return;
+  FastEngineScratch& s = m.scratch;
   collectCoins(m, state, slotCount);
-  if (scratch.coinCount < 2) return;
-  const int64_t columns = lineCount(scratch.minX, scratch.maxX);
-  const int64_t rows = lineCount(scratch.minY, scratch.maxY);
+  if (s.coinCount < 2) return;
+  const int64_t columns = lineCount(s.minX, s.maxX);
+  const int64_t rows = lineCount(s.minY, s.maxY);
   if (columns > kMaxLines || rows > kMaxLines) {
     recordAllPairs(m, reach);
     return;
   }
-  buildWindows(scratch.nearX, static_cast<int32_t>(columns), m.coinX, scratch.minX, reach);
-  buildWindows(scratch.nearY, static_cast<int32_t>(rows), m.coinY, scratch.minY, reach);
+  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, reach);
+  buildWindows(s, s.nearY, static_cast<int32_t>(rows), m.coinY, s.minY, reach);
   const int32_t words = (slotCount + 63) / 64;
-  for (int32_t n = 0; n < scratch.coinCount; ++n) {
-    const int32_t j = scratch.coins[n];
-    if (n + kAhead < scratch.coinCount)
-      prefetchRow(m.contact.relatedRow(scratch.coins[n + kAhead]));
-    const uint64_t* nearX = scratch.nearX[m.coinX[j] - scratch.minX].data();
-    const uint64_t* nearY = scratch.nearY[m.coinY[j] - scratch.minY].data();
+  for (int32_t n = 0; n < s.coinCount; ++n) {
+    const int32_t j = s.coins[n];
+    if (n + kAhead < s.coinCount) prefetchRow(m.contact.relatedRow(s.coins[n + kAhead]));
+    const uint64_t* nearX = s.nearX[m.coinX[j] - s.minX].data();
+    const uint64_t* nearY = s.nearY[m.coinY[j] - s.minY].data();
     const uint64_t* related = m.contact.relatedRow(j);
     forCandidateWords(nearX, nearY, related, j >> 6, words, bitsAbove(j),
                       [&](int32_t w, uint64_t bits) {
@@ -320,7 +310,7 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
 }
 
 // The field coins of the coin pass in progress, bucketed by x modulo
-// kDropBuckets: a linked list per bucket through `next`.
+// kDropBuckets: a linked list per bucket through the scratch's dropNext.
 //
 // What keeps it exact: during a coin pass a slot's state changes only when
 // the pass visits that slot, a coin that is or becomes OnField does not move
@@ -331,57 +321,48 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
 // before that call), and each candidate's state is still tested at the call.
 // The pairs of one call are distinct and touch only their own entry, so the
 // order in which candidates are visited does not matter.
-constexpr int32_t kDropBuckets = 1024;  // wider than the 13 columns one call reads
-struct DropIndex {
-  const MachineState* machine = nullptr;  // the machine whose pass is open
-  std::array<int32_t, kDropBuckets> head;
-  std::array<int32_t, kCoinSlots> next;
-  std::array<uint8_t, kCoinSlots> indexed;
-};
-DropIndex dropIndex;
-
 int32_t dropBucket(int32_t x) {
-  return static_cast<int32_t>(static_cast<uint32_t>(x) % kDropBuckets);
+  return static_cast<int32_t>(static_cast<uint32_t>(x) % FastEngineScratch::kDropBuckets);
 }
 
-void indexFieldCoin(int32_t slot, int32_t x) {
-  DropIndex& d = dropIndex;
-  if (d.indexed[slot]) return;
-  d.indexed[slot] = 1;
+void indexFieldCoin(FastEngineScratch& s, int32_t slot, int32_t x) {
+  if (s.dropIndexed[slot]) return;
+  s.dropIndexed[slot] = 1;
   const int32_t bucket = dropBucket(x);
-  d.next[slot] = d.head[bucket];
-  d.head[bucket] = slot;
+  s.dropNext[slot] = s.dropHead[bucket];
+  s.dropHead[bucket] = slot;
 }
 
 }  // namespace
 
-void FastEngine::beginCoinPass(const MachineState& m) {
-  DropIndex& d = dropIndex;
-  d.head.fill(-1);
-  d.indexed.fill(0);
+void FastEngine::beginCoinPass(MachineState& m) {
+  FastEngineScratch& s = m.scratch;
+  s.dropHead.fill(-1);
+  s.dropIndexed.fill(0);
   for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
-    if (m.coinState[i] == OnField) indexFieldCoin(i, m.coinX[i]);
+    if (m.coinState[i] == OnField) indexFieldCoin(s, i, m.coinX[i]);
   }
-  d.machine = &m;
+  s.coinPassOpen = true;
 }
 
-void FastEngine::endCoinPass() {
-  dropIndex.machine = nullptr;
+void FastEngine::endCoinPass(MachineState& m) {
+  m.scratch.coinPassOpen = false;
 }
 
 void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
   if (m.coinState[t] != OnField) return;  // only field coins are related here
+  FastEngineScratch& s = m.scratch;
   const int32_t tx = m.coinX[t];
-  if (dropIndex.machine == &m) {
+  if (s.coinPassOpen) {
     // Within a coin pass: only the buckets of the 13 columns within 6 pixels.
     for (int32_t dx = -6; dx <= 6; ++dx) {
       const int32_t bucket =
           dropBucket(static_cast<int32_t>(static_cast<uint32_t>(tx) + static_cast<uint32_t>(dx)));
-      for (int32_t v = dropIndex.head[bucket]; v >= 0; v = dropIndex.next[v]) {
+      for (int32_t v = s.dropHead[bucket]; v >= 0; v = s.dropNext[v]) {
         if (v != t) relateDropped(m, t, v);
       }
     }
-    indexFieldCoin(t, tx);
+    indexFieldCoin(s, t, tx);
     return;
   }
   // Outside a pass: one sweep over the pool's x values finds the slots within
@@ -389,7 +370,7 @@ void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
   // are looked at further.
   const uint32_t utx = static_cast<uint32_t>(tx);
   const int32_t* __restrict__ x = m.coinX.data();
-  uint8_t* __restrict__ nearX = scratch.dropCandidate.data();
+  uint8_t* __restrict__ nearX = s.dropCandidate.data();
   for (int32_t v = 0; v < kCoinSlots; ++v) {
     nearX[v] = static_cast<uint32_t>(x[v]) - utx + 6u <= 12u;
   }

@@ -20,8 +20,9 @@ struct FastEngine {
   // find the field coins near a dropped coin through an index built once per
   // pass instead of a sweep over every slot. Between them only the coin pass
   // may change the machine's coins. Without them (a lone call) it sweeps.
-  static void beginCoinPass(const MachineState& m);
-  static void endCoinPass();
+  // The index lies in the machine's own scratch space.
+  static void beginCoinPass(MachineState& m);
+  static void endCoinPass(MachineState& m);
 
   // The coin sprites of a coin pass, in drawing order (machine/coin_sprites.cpp):
   // the flush draws exactly the pixels that drawing each at once would, but

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "catalog/geometry.h"
-#include "graphics/canvas.h"
+#include "graphics/rect.h"
 #include "machine/contact_table.h"
+#include "machine/fast_engine_scratch.h"
 
 // State of a coin slot.
 enum CoinState : int32_t {
@@ -20,6 +21,8 @@ enum CoinState : int32_t {
 
 inline constexpr int32_t kCoinSlots = 5000;
 inline constexpr int32_t kBonusFirst = 4900;  // slots 4900..4999 hold bonus coins
+static_assert(ContactTable::kSlots == kCoinSlots,
+              "the contact table has a row for every coin slot");
 
 struct MachineState {
   // Defined out of line, so a process-wide machine lies in zero-filled storage
@@ -28,8 +31,8 @@ struct MachineState {
   MachineState();
 
   // Machine origin in canvas pixels; every line of the machine is relative to it.
-  int32_t machineX = 100;
-  int32_t machineY = 150;
+  int32_t machineX = kMachineX;
+  int32_t machineY = kMachineY;
 
   // The coin pool: (coinX, coinY) is a coin's top-left corner. A Free slot
   // keeps the last values of its former coin.
@@ -60,7 +63,15 @@ struct MachineState {
   int32_t cleanTimer = 0;
 
   uint32_t machineRand = 1;  // state of the one random source
+
+  // Working space of the fast engine's passes; not part of the game's state.
+  FastEngineScratch scratch;
 };
+
+// Puts a machine back to its start values, where it lies: every slot Free at
+// position 0, no relations, every field as at program start. The record is
+// megabytes, so it is rebuilt in place rather than replaced by a fresh copy.
+void resetMachine(MachineState& m);
 
 // The named lines of the machine. The ones that depend on `stroke` move 8
 // pixels per pusher step.

@@ -13,6 +13,7 @@ inline constexpr int32_t kSetupContactReach = 12;
 
 template <MachineEngine Engine>
 void setupMachineWith(MachineState& m) {
+  resetMachine(m);
   m.reelPos = 0;
   m.reelRow = kReelRowInPlay;
   m.reelCell.top = m.machineY + kReelTop;

@@ -215,10 +215,7 @@ LRESULT CALLBACK creationHookProc(int code, WPARAM wParam, LPARAM lParam) {
 
 // Key-downs of the replay that arrive once `ticksDone` ticks are complete.
 void applyReplayKeys(MachineState& m) {
-  while (nextKey < replayKeys.size() && replayKeys[nextKey].tick <= ticksDone) {
-    dropCoin(m, replayKeys[nextKey].key);
-    ++nextKey;
-  }
+  nextKey = playKeysOfTick(replayKeys, nextKey, ticksDone, [&](int32_t vk) { dropCoin(m, vk); });
 }
 
 // The main window's procedure with the test messages and counters in front

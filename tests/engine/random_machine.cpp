@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "machine/machine_rand.h"
+
 namespace {
 
 int32_t uniform(std::mt19937& g, int32_t low, int32_t high) {
@@ -20,9 +22,10 @@ constexpr std::array<int32_t, 15> kEdges = {-13, -12, -7, -6, -3, -2, -1, 0, 1, 
 
 // The generator state `n` draws before `state` (the draw step inverted).
 uint32_t stepsBack(uint32_t state, int32_t n) {
-  uint32_t inverse = 214013u;  // Newton's iteration for 214013^-1 mod 2^32
-  for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
-  for (int32_t i = 0; i < n; ++i) state = (state - 2531011u) * inverse;
+  // Newton's iteration for the multiplier's inverse modulo 2^32.
+  uint32_t inverse = kRandMultiplier;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - kRandMultiplier * inverse;
+  for (int32_t i = 0; i < n; ++i) state = (state - kRandIncrement) * inverse;
   return state;
 }
 
@@ -31,8 +34,8 @@ uint32_t stepsBack(uint32_t state, int32_t n) {
 uint32_t stateWithZeroDraw(std::mt19937& g, int32_t n) {
   uint32_t state = static_cast<uint32_t>(g());
   for (;;) {
-    const uint32_t next = state * 214013u + 2531011u;
-    if (((next >> 16) & 32767u) % 1000u == 0) break;
+    const uint32_t next = nextRandom(state);
+    if (drawOf(next) % 1000 == 0) break;
     state = next;
   }
   return stepsBack(state, n - 1);

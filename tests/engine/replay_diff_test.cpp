@@ -96,10 +96,10 @@ TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
   // fast machine runs alone and is then copied.
   size_t nextKey = 0;
   auto applyKeys = [&](int64_t tickNumber) {
-    for (; nextKey < keys.size() && keys[nextKey].tick == tickNumber; ++nextKey) {
-      dropCoin(*fast, keys[nextKey].key);
-      if (tickNumber >= run.from) dropCoin(*reference, keys[nextKey].key);
-    }
+    nextKey = playKeysOfTick(keys, nextKey, tickNumber, [&](int32_t vk) {
+      dropCoin(*fast, vk);
+      if (tickNumber >= run.from) dropCoin(*reference, vk);
+    });
   };
   applyKeys(0);
   for (int64_t n = 1; n <= run.from; ++n) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/canvas.h"
+#include "machine/machine_rand.h"
 #include "machine/machine_state.h"
 
 // A machine with its start values and nothing in play (MachineState is
@@ -21,7 +22,7 @@ inline void putCoin(MachineState& m, int32_t slot, int32_t state, int32_t x, int
 
 // The generator state after n draws from `state`.
 inline uint32_t randAfter(uint32_t state, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) state = state * 214013u + 2531011u;
+  for (int64_t i = 0; i < n; ++i) state = nextRandom(state);
   return state;
 }
 
@@ -29,7 +30,7 @@ inline uint32_t randAfter(uint32_t state, int64_t n) {
 inline int64_t drawsBetween(uint32_t before, uint32_t after, int64_t limit = 100000) {
   for (int64_t n = 0; n <= limit; ++n) {
     if (before == after) return n;
-    before = before * 214013u + 2531011u;
+    before = nextRandom(before);
   }
   return -1;
 }
@@ -37,8 +38,8 @@ inline int64_t drawsBetween(uint32_t before, uint32_t after, int64_t limit = 100
 // The first state from `seed` on whose next draw % n is 0 (or is not 0).
 inline uint32_t seedWhereNextDraw(uint32_t seed, int32_t n, bool zero) {
   for (;;) {
-    const uint32_t next = seed * 214013u + 2531011u;
-    if ((((next >> 16) & 32767u) % static_cast<uint32_t>(n) == 0) == zero) return seed;
+    const uint32_t next = nextRandom(seed);
+    if ((drawOf(next) % n == 0) == zero) return seed;
     seed = next;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 
 struct ReferenceEngine {
@@ -14,8 +15,8 @@ struct ReferenceEngine {
   static void recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach);
   static void recordDropContacts(MachineState& m, int32_t t);
   static void clearContacts(MachineState& m, int32_t t);
-  static void beginCoinPass(const MachineState&) {}
-  static void endCoinPass() {}
+  static void beginCoinPass(MachineState&) {}
+  static void endCoinPass(MachineState&) {}
 };
 
 void referenceSetupMachine(MachineState& m);

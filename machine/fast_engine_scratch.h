@@ -1,0 +1,49 @@
+// The working space of the fast engine's passes (machine/fast_engine.cpp).
+// Every machine owns one, so two machines in one process never share it. It
+// is not part of the game's state: the state hash, snapshots and machine
+// comparisons leave it out, and a copied machine starts with an empty one.
+// Its arrays are filled by each pass before they are read, so they are left
+// uninitialised rather than cleared whenever a machine is made.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "machine/contact_table.h"
+
+struct FastEngineScratch {
+  static constexpr int32_t kSlots = ContactTable::kSlots;
+  // The widest x or y range, in pixels, that the window index covers.
+  static constexpr int32_t kMaxLines = 1024;
+  // Buckets of the coin pass's field coins by x; more than the 13 columns
+  // one drop reads.
+  static constexpr int32_t kDropBuckets = 1024;
+  using SlotBits = std::array<uint64_t, ContactTable::kWords>;
+
+  // Copying takes nothing over: the copy has no coin pass open.
+  FastEngineScratch() = default;
+  FastEngineScratch(const FastEngineScratch&) {}
+  FastEngineScratch& operator=(const FastEngineScratch&) {
+    coinPassOpen = false;
+    return *this;
+  }
+
+  // One pair pass: the slots in its state, ascending, and the bounds of
+  // their positions.
+  std::array<int32_t, kSlots> coins;
+  int32_t coinCount = 0;
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  // nearX[c]: the coins whose x lies within the pass's reach of minX + c;
+  // nearY[r] likewise for y.
+  std::array<SlotBits, kMaxLines> nearX;
+  std::array<SlotBits, kMaxLines> nearY;
+  // A drop outside a coin pass: the slots within reach of the dropped coin in x.
+  std::array<uint8_t, kSlots> dropCandidate;
+
+  // The field coins of the coin pass in progress (while coinPassOpen), a
+  // linked list per x bucket through dropNext.
+  bool coinPassOpen = false;
+  std::array<int32_t, kDropBuckets> dropHead;
+  std::array<int32_t, kSlots> dropNext;
+  std::array<uint8_t, kSlots> dropIndexed;
+};
