@@ -11,10 +11,9 @@ inline constexpr int32_t kStartCredits = 10;
 // The set-up relates coins lying up to this far apart in x and in y.
 inline constexpr int32_t kSetupContactReach = 12;
 
-template <MachineEngine Engine>
-void setupMachineWith(MachineState& m) {
-  resetMachine(m);
-  m.reelPos = 0;
+// The reel's row in play and the boxes of reel cell (0, 0) and lamp 0, from
+// the machine's origin.
+inline void placeReelAndLamps(MachineState& m) {
   m.reelRow = kReelRowInPlay;
   m.reelCell.top = m.machineY + kReelTop;
   m.reelCell.bottom = m.reelCell.top + kReelCell;
@@ -24,6 +23,13 @@ void setupMachineWith(MachineState& m) {
   m.lampCell.bottom = m.lampCell.top + kLampSize;
   m.lampCell.left = m.machineX + kLampLeft;
   m.lampCell.right = m.lampCell.left + kLampSize;
+}
+
+template <MachineEngine Engine>
+void setupMachineWith(MachineState& m) {
+  resetMachine(m);
+  m.reelPos = 0;
+  placeReelAndLamps(m);
   m.credits = kStartCredits;
   m.coinState.fill(Free);
   // Coins just in front of the pusher face; they drop onto the field in the

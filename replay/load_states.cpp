@@ -4,8 +4,6 @@
 // so a load is the same on every run and every platform.
 #include "replay/load_states.h"
 
-#include <memory>
-
 #include "catalog/geometry.h"
 #include "game/tick.h"
 #include "machine/fast_engine.h"
@@ -115,9 +113,6 @@ void loadFull(MachineState& m) {
 
 bool loadMachine(MachineState& m, const std::string& name) {
   if (name != "busy" && name != "full") return false;
-  // Back to the start values in place (the record is megabytes; no copy).
-  std::destroy_at(&m);
-  std::construct_at(&m);
   setupMachine(m);
   if (name == "busy") {
     loadBusy(m);

@@ -8,6 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "catalog/geometry.h"
+#include "machine/insertion.h"
+#include "machine/setup.h"
+#include "prizes/clean.h"
+#include "prizes/lamps.h"
+#include "prizes/magic.h"
 #include "replay/bounded_file.h"
 #include "replay/replay_file.h"
 
@@ -96,20 +102,20 @@ struct ScalarField {
   int32_t low, high, step;
 };
 constexpr ScalarField kScalars[] = {
-    {"stroke", &MachineState::stroke, -4, 1, 1},
+    {"stroke", &MachineState::stroke, kStrokeMin, kStrokeMax, 1},
     {"pusherReturning", &MachineState::pusherReturning, 0, 1, 1},
     {"credits", &MachineState::credits, 0, INT32_MAX, 1},
-    {"gateOffset", &MachineState::gateOffset, 0, 144, 12},
+    {"gateOffset", &MachineState::gateOffset, 0, kGateMaxOffset, kGateStep},
     {"gateReturning", &MachineState::gateReturning, 0, 1, 1},
     {"reelSpinning", &MachineState::reelSpinning, 0, 1, 1},
-    {"reelPos", &MachineState::reelPos, 0, 7, 1},
-    {"lampCount", &MachineState::lampCount, 0, 7, 1},
-    {"lampRow", &MachineState::lampRow, 0, 1, 1},
-    {"showerCoins", &MachineState::showerCoins, 0, 300, 50},
+    {"reelPos", &MachineState::reelPos, 0, kReelCells - 1, 1},
+    {"lampCount", &MachineState::lampCount, 0, kLampsPerRow, 1},
+    {"lampRow", &MachineState::lampRow, 0, kLampRows - 1, 1},
+    {"showerCoins", &MachineState::showerCoins, 0, kJackpotCoins, kShowerCoinsPerTick},
     {"magicPending", &MachineState::magicPending, 0, 1, 1},
-    {"magicTimer", &MachineState::magicTimer, 0, 10, 1},
+    {"magicTimer", &MachineState::magicTimer, 0, kMagicTicks, 1},
     {"cleanPending", &MachineState::cleanPending, 0, 1, 1},
-    {"cleanTimer", &MachineState::cleanTimer, 0, 46, 2},
+    {"cleanTimer", &MachineState::cleanTimer, 0, kCleanTimerStart, kCleanTimerStep},
 };
 static_assert(std::size(kScalars) == 14);
 
@@ -326,9 +332,7 @@ void apply(const Checked& c, MachineState& m) {
   }
   for (size_t n = 0; n < std::size(kScalars); ++n) m.*kScalars[n].field = c.scalars[n];
   m.machineRand = c.rand;
-  m.reelRow = 2;
-  m.reelCell = {m.machineX + 40, m.machineY - 66, m.machineX + 57, m.machineY - 49};
-  m.lampCell = {m.machineX + 42, m.machineY - 77, m.machineX + 57, m.machineY - 62};
+  placeReelAndLamps(m);
 }
 
 std::vector<std::string> cueNames(const Checked& c) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "catalog/geometry.h"
@@ -62,12 +61,6 @@ void traceTick(const ShellRun& run, const LoopState& s) {
   std::fflush(stdout);
 }
 
-// Back to the state a machine record has before its set-up.
-void clearMachine(MachineState& m) {
-  std::destroy_at(&m);
-  std::construct_at(&m);
-}
-
 bool ticking(const ShellRun& run, const LoopState& s) {
   if (s.paused || s.howToPlay) return false;
   return s.attract || run.freezeAfter < 0 || s.ticksDone < run.freezeAfter;
@@ -91,7 +84,6 @@ void saveSettings(const ShellRun& run) {
 }
 
 void startDemo(ShellRun& run, LoopState& s) {
-  clearMachine(run.machine);
   setupMachine(run.machine);
   s.ticksDone = 0;
   traceTick(run, s);
@@ -138,7 +130,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
 // Any key or button in the attract demo gives the cabinet to the player.
 void leaveDemo(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
   s.attract = false;
-  clearMachine(run.machine);
+  resetMachine(run.machine);
   run.game.clearBlack();
   startPlayerMachine(run, s, log);
   startClock(s.clock, kTickPeriodMs, SDL_GetTicks64());
