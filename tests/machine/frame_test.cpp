@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "catalog/sprites.h"
@@ -26,9 +27,11 @@ constexpr std::array<uint32_t, kSpriteCount> kColours{
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A name of its own: another build's tests may run at the same time.
+    std::random_device random;
     dir = fs::temp_directory_path() /
-          ("zelvora-frame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("zelvora-frame-" + std::to_string(random()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     for (size_t id = 0; id < kSpriteCount; ++id) {
       const SpriteFiles& s = kSpriteFiles[id];

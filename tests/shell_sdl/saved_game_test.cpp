@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,8 +80,9 @@ std::unique_ptr<MachineState> playedMachine() {
 class SavedGame : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Of this process alone: another build's tests may run at the same time.
     root = fs::temp_directory_path() /
-           ("zelvora-saved-" +
+           ("zelvora-saved-" + std::to_string(getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
