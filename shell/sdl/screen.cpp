@@ -96,12 +96,6 @@ bool openScreen(Screen& screen, int32_t scale, int32_t frameWidth, int32_t frame
   return true;
 }
 
-int32_t largestScreenScale(const Screen& screen) {
-  const int display = screen.window != nullptr ? SDL_GetWindowDisplayIndex(screen.window) : 0;
-  const int32_t most = usableScale(display < 0 ? 0 : display);
-  return most == INT32_MAX ? 1 : most;
-}
-
 void setWindowIcon(Screen& screen, const IconPicture& icon) {
   // ARGB with the icon's transparency as alpha.
   std::vector<Uint32> argb(icon.pixels.size());

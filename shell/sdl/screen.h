@@ -46,9 +46,6 @@ struct Screen {
 // The frame and overlay sizes are those of the canvases presentScreen gets.
 bool openScreen(Screen& screen, int32_t scale, int32_t frameWidth, int32_t frameHeight,
                 int32_t overlayWidth, int32_t overlayHeight, std::string& error);
-// The largest scale at which the window fits the usable area of the display
-// it is on (or display 0 before it is open); at least 1. SDL video must be up.
-int32_t largestScreenScale(const Screen& screen);
 void setWindowIcon(Screen& screen, const IconPicture& icon);
 // Shows `game`; with `about`, draws it at (aboutX, aboutY) machine pixels
 // over it. Only the machine region of `game` is read. The fit follows the

@@ -62,10 +62,6 @@ Rgb mix(Rgb c0, Rgb c1, double t) {
           roundToInt(c0.b + (c1.b - c0.b) * t)};
 }
 
-Rgb lighten(Rgb c, double amount) {
-  return amount >= 0 ? mix(c, Rgb{255, 255, 255}, amount) : mix(c, Rgb{0, 0, 0}, -amount);
-}
-
 uint32_t packRgb(Rgb c) {
   return (static_cast<uint32_t>(clampByte(c.r)) << 16) |
          (static_cast<uint32_t>(clampByte(c.g)) << 8) | static_cast<uint32_t>(clampByte(c.b));

@@ -17,8 +17,6 @@ struct Rgb {
 
 // c0 at t = 0 to c1 at t = 1, t clamped.
 Rgb mix(Rgb c0, Rgb c1, double t);
-// Moves every component toward white (amount > 0) or black (amount < 0), amount in -1..1.
-Rgb lighten(Rgb c, double amount);
 uint32_t packRgb(Rgb c);
 Rgb unpackRgb(uint32_t pixel);
 
