@@ -6,32 +6,10 @@ the window over the whole screen and back to where it was, and setting the
 window's _NET_WM_STATE property to match. Prints "ready" once it listens;
 runs until killed. Usage: window_state.py"""
 import ctypes
-import ctypes.util
 import sys
 
+import xlib
 
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent),
-                ("pad", ctypes.c_long * 24)]
-
-
-CLIENT_MESSAGE = 33
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-XA_ATOM = 4
-PROP_MODE_REPLACE = 0
 REMOVE, ADD, TOGGLE = 0, 1, 2
 
 
@@ -39,28 +17,9 @@ def main() -> int:
     if len(sys.argv) != 1:
         print(__doc__, file=sys.stderr)
         return 2
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
-    x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
-        [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
-    x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                      ctypes.c_uint, ctypes.c_uint]
-    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                    ctypes.c_void_p, ctypes.c_int]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        print("window_state.py: cannot open the display", file=sys.stderr)
+    x11 = xlib.load()
+    display = xlib.open_display(x11, "window_state.py")
+    if display is None:
         return 1
     root = x11.XDefaultRootWindow(display)
     width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
@@ -68,14 +27,14 @@ def main() -> int:
     fullscreen = x11.XInternAtom(display, b"_NET_WM_STATE_FULLSCREEN", 0)
     # Client messages sent to the root with the substructure masks reach
     # every client that selected either of them there.
-    x11.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)
+    x11.XSelectInput(display, root, xlib.SUBSTRUCTURE_NOTIFY_MASK)
     x11.XSync(display, 0)
     print("ready", flush=True)
     saved = {}  # window -> (x, y, width, height) before fullscreen
-    event = XEvent()
+    event = xlib.XEvent()
     while True:
         x11.XNextEvent(display, ctypes.byref(event))
-        if event.type != CLIENT_MESSAGE or event.xclient.message_type != state:
+        if event.type != xlib.CLIENT_MESSAGE or event.xclient.message_type != state:
             continue
         message = event.xclient
         if fullscreen not in (message.data[1], message.data[2]):
@@ -92,13 +51,13 @@ def main() -> int:
                              ctypes.byref(border), ctypes.byref(depth))
             saved[window] = (x.value, y.value, w.value, h.value)
             atoms = (ctypes.c_ulong * 1)(fullscreen)
-            x11.XChangeProperty(display, window, state, XA_ATOM, 32, PROP_MODE_REPLACE,
+            x11.XChangeProperty(display, window, state, xlib.XA_ATOM, 32, xlib.PROP_MODE_REPLACE,
                                 ctypes.cast(atoms, ctypes.c_void_p), 1)
             x11.XMoveResizeWindow(display, window, 0, 0, width, height)
         elif not on and window in saved:
             x, y, w, h = saved.pop(window)
             atoms = (ctypes.c_ulong * 1)()
-            x11.XChangeProperty(display, window, state, XA_ATOM, 32, PROP_MODE_REPLACE,
+            x11.XChangeProperty(display, window, state, xlib.XA_ATOM, 32, xlib.PROP_MODE_REPLACE,
                                 ctypes.cast(atoms, ctypes.c_void_p), 0)
             x11.XMoveResizeWindow(display, window, x, y, w, h)
         x11.XSync(display, 0)
