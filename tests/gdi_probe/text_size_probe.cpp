@@ -4,8 +4,10 @@
 // of the pixels TextOutA changes. A height whose line matches another's in
 // every column but the first draws the same glyphs.
 //
-// Usage: text_size_probe [height ...]   (default: 0 and -20..20); run under
-// Wine with "ＭＳ ゴシック" replaced as the end-to-end tests replace it.
+// Built as refresh_fixtures.sh builds gdi_probe (x86_64-w64-mingw32-g++-posix
+// ... text_size_probe.cpp -lgdi32) and run under Wine with "ＭＳ ゴシック"
+// replaced as tests/e2e/run_wine.sh replaces it:
+//   text_size_probe [height ...]      (default: 0, then -20..20)
 #include <windows.h>
 
 #include <cstdint>
