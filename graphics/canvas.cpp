@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "catalog/geometry.h"
 #include "graphics/raster.h"
 
 namespace {

@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalog/geometry.h"
-
 struct CanvasRect {
   int32_t left = 0;
   int32_t top = 0;
@@ -99,8 +97,8 @@ class Canvas {
 
   // The back buffer.
   uint32_t* pixels = nullptr;
-  int32_t width = kFrameWidth;
-  int32_t height = kFrameHeight;
+  int32_t width = 0;  // the frame's size until attached (see the constructor)
+  int32_t height = 0;
 
   // The stored styles, as given (components are cut only when used).
   int32_t textRed = 255;

@@ -24,9 +24,9 @@ constexpr int32_t resolvedCellHeight(int32_t cellHeight) {
 // transparent background. (x, y) is the top-left corner of the first
 // character cell, `cellHeight` the height as CreateFontA reads it (positive:
 // the cell, negative: the em, 0: the default size), `colorRefValue` a Win32
-// COLORREF. Returns the box of the pixels it changed, right and bottom
-// excluded, within the canvas; an empty box when it changed none (an empty
-// string draws nothing).
+// COLORREF. Returns the box of its ink within the canvas (right and bottom
+// excluded): every pixel it changed lies inside, and clearBlack needs no
+// more. An empty box when it drew nothing (an empty string draws nothing).
 CanvasRect renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText,
                       int32_t cellHeight, uint32_t colorRefValue);
 
