@@ -14,6 +14,7 @@
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
 #include "graphics/sprite_cache.h"
+#include "machine/insertion.h"
 #include "machine/machine_state.h"
 #include "machine/trace.h"
 #include "replay/replay_file.h"
