@@ -6,6 +6,8 @@
 #                                       the tests that draw text
 #   zelvora_platform_null               no text, the cue recorder: tests that
 #                                       need no font
+# The game's libraries call the text and cue functions the platform defines,
+# so a link line names the platform target after them.
 function(zelvora_platform name text cue)
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE ${text} ${cue})
