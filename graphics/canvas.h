@@ -41,8 +41,8 @@ class Canvas {
 
   // Every frame starts black, and the game draws on a small part of the
   // buffer, so clearBlack clears only what was drawn since the last clear.
-  // Code that writes `pixels` other than through these operations (the text
-  // backends, the shells) says where with markDrawn, or markAllDrawn.
+  // Code that writes `pixels` other than through these operations (the
+  // shells, say) says where with markDrawn, or markAllDrawn.
   void markDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
   void markAllDrawn() { drawnAll = true; }
 
@@ -97,7 +97,8 @@ class Canvas {
 
   // The back buffer.
   uint32_t* pixels = nullptr;
-  int32_t width = 0;  // the frame's size until attached (see the constructor)
+  // The frame's size from construction (catalog/geometry.h) until attached.
+  int32_t width = 0;
   int32_t height = 0;
 
   // The stored styles, as given (components are cut only when used).
