@@ -125,7 +125,7 @@ void GameEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
     box.height = bottom - top;
     box.pixels.assign(static_cast<size_t>(box.width * box.height), 0);
     all.composer.attachExternal(box.pixels.data(), static_cast<int32_t>(box.width),
-                                static_cast<int32_t>(box.height), nullptr);
+                                static_cast<int32_t>(box.height));
     for (int32_t n = 0; n < count; ++n) {
       const BackdropSprite& s = sprites[n];
       if (key.drawn[n]) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "catalog/geometry.h"
 #include "graphics/raster.h"
-#include "graphics/text.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ int32_t bandAt(int64_t first, int64_t last, int64_t step, int64_t v) {
 }  // namespace
 
 Canvas::Canvas() {
-  width = 1200;
-  height = 800;
+  width = kFrameWidth;
+  height = kFrameHeight;
   setTextStyle(15, 255, 0, 0);
   setPen(1, 255, 0, 0);
   setBrush(255, 0, 0);
@@ -64,17 +64,14 @@ void Canvas::attachBuffer(int32_t newWidth, int32_t newHeight) {
   height = std::max(newHeight, 0);
   ownedPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   pixels = ownedPixels.empty() ? nullptr : ownedPixels.data();
-  nativeDc = nullptr;
   drawnAll = true;
 }
 
-void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight,
-                            void* newNativeDc) {
+void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight) {
   std::vector<uint32_t>().swap(ownedPixels);
   width = std::max(newWidth, 0);
   height = std::max(newHeight, 0);
   pixels = (width > 0 && height > 0) ? externalPixels : nullptr;
-  nativeDc = newNativeDc;
   drawnAll = true;
 }
 
@@ -150,11 +147,6 @@ void Canvas::setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int
   textRed = red;
   textGreen = green;
   textBlue = blue;
-}
-
-void Canvas::drawText(int32_t x, int32_t y, const char* text) {
-  if (text == nullptr || text[0] == '\0') return;
-  renderText(*this, x, y, text, fontHeight, colorRef(textRed, textGreen, textBlue));
 }
 
 void Canvas::setPen(int32_t newPenWidth, int32_t red, int32_t green, int32_t blue) {

@@ -30,16 +30,13 @@ class Canvas {
   // unspecified until the first clear). Re-attaching releases the earlier one.
   void attachBuffer(int32_t newWidth, int32_t newHeight);
   // Draws into memory owned by someone else (the Win32 shell's DIB section).
-  // `nativeDc` is the device context that holds it, or null; the GDI text
-  // backend draws through it when it is set.
-  void attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight,
-                      void* nativeDc);
+  void attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight);
   bool attached() const { return pixels != nullptr; }
 
   // Every frame starts black, and the game draws on a small part of the
   // buffer, so clearBlack clears only what was drawn since the last clear.
-  // Code that writes `pixels` other than through these operations (the text
-  // backends, the shells) says where with markDrawn, or markAllDrawn.
+  // Code that writes `pixels` other than through these operations (the
+  // shells, say) says where with markDrawn, or markAllDrawn.
   void markDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
   void markAllDrawn() { drawnAll = true; }
 
@@ -52,7 +49,9 @@ class Canvas {
   void clearWhite();
 
   void setTextStyle(int32_t newFontHeight, int32_t red, int32_t green, int32_t blue);
-  // Shift-JIS text; (x, y) is the top-left corner of the first character cell.
+  // Shift-JIS text in the stored style; (x, y) is the top-left corner of the
+  // first character cell. Defined by the text backend the program links
+  // (graphics/text.h), which reports the box it inked for clearBlack.
   void drawText(int32_t x, int32_t y, const char* text);
 
   void setPen(int32_t newPenWidth, int32_t red, int32_t green, int32_t blue);
@@ -92,9 +91,9 @@ class Canvas {
 
   // The back buffer.
   uint32_t* pixels = nullptr;
-  void* nativeDc = nullptr;
-  int32_t width = 1200;
-  int32_t height = 800;
+  // The frame's size from construction (catalog/geometry.h) until attached.
+  int32_t width = 0;
+  int32_t height = 0;
 
   // The stored styles, as given (components are cut only when used).
   int32_t textRed = 255;

@@ -35,7 +35,7 @@ const TableGlyph* glyphFor(const GlyphTable& table, const TableSize& size, uint1
 }
 
 void drawGlyph(Canvas& canvas, const uint8_t* ink, const TableGlyph& glyph, int32_t originX,
-               int32_t originY, uint32_t pixel) {
+               int32_t originY, uint32_t pixel, CanvasRect& inked) {
   uint32_t bit = glyph.inkBit;
   for (int32_t row = 0; row < glyph.rows; ++row) {
     const int32_t y = originY + row;
@@ -44,6 +44,7 @@ void drawGlyph(Canvas& canvas, const uint8_t* ink, const TableGlyph& glyph, int3
       if (y < 0 || y >= canvas.height || x < 0 || x >= canvas.width) continue;
       if ((ink[bit >> 3] >> (7 - (bit & 7))) & 1) {
         canvas.pixels[static_cast<ptrdiff_t>(y) * canvas.width + x] = pixel;
+        includePixel(inked, x, y);
       }
     }
   }
@@ -51,14 +52,12 @@ void drawGlyph(Canvas& canvas, const uint8_t* ink, const TableGlyph& glyph, int3
 
 }  // namespace
 
-void renderTextFromTable(const GlyphTable& table, Canvas& canvas, int32_t x, int32_t y,
-                         const char* sjisText, int32_t cellHeight, uint32_t colorRefValue) {
-  if (sjisText == nullptr || sjisText[0] == '\0' || !canvas.attached() || cellHeight == 0) {
-    return;
-  }
-  markTextDrawn(canvas, x, y, sjisText, cellHeight);
-  const TableSize* size = sizeFor(table, cellHeight);
-  if (size == nullptr) return;
+CanvasRect renderTextFromTable(const GlyphTable& table, Canvas& canvas, int32_t x, int32_t y,
+                               const char* sjisText, int32_t cellHeight, uint32_t colorRefValue) {
+  CanvasRect inked;
+  if (sjisText == nullptr || sjisText[0] == '\0' || !canvas.attached()) return inked;
+  const TableSize* size = sizeFor(table, resolvedCellHeight(cellHeight));
+  if (size == nullptr) return inked;
   const uint32_t pixel = Canvas::pixelFromColorRef(colorRefValue);
   const int32_t baseline = y + size->pixelAscent;
   int32_t penX = x;
@@ -71,7 +70,8 @@ void renderTextFromTable(const GlyphTable& table, Canvas& canvas, int32_t x, int
     }
     const TableGlyph* glyph = glyphFor(table, *size, code);
     if (glyph == nullptr) continue;
-    drawGlyph(canvas, table.ink, *glyph, penX + glyph->left, baseline - glyph->top, pixel);
+    drawGlyph(canvas, table.ink, *glyph, penX + glyph->left, baseline - glyph->top, pixel, inked);
     penX += glyph->advance;
   }
+  return inked;
 }

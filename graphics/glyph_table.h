@@ -40,7 +40,8 @@ struct GlyphTable {
 // The table make_glyph_table wrote for the game's texts.
 extern const GlyphTable kGameGlyphTable;
 
-// Draws like renderText, from `table`. A height or a character the table
-// lacks draws nothing (and a missing character does not move the pen).
-void renderTextFromTable(const GlyphTable& table, Canvas& canvas, int32_t x, int32_t y,
-                         const char* sjisText, int32_t cellHeight, uint32_t colorRefValue);
+// Draws like renderText, from `table`, and returns the box it inked. A height
+// or a character the table lacks draws nothing (and a missing character does
+// not move the pen); a height of 0 is the table's default-size cell.
+CanvasRect renderTextFromTable(const GlyphTable& table, Canvas& canvas, int32_t x, int32_t y,
+                               const char* sjisText, int32_t cellHeight, uint32_t colorRefValue);

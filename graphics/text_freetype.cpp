@@ -216,7 +216,7 @@ const Glyph* glyphFor(TextFace& state, int32_t cellHeight, char32_t codePoint) {
 }
 
 void drawGlyph(Canvas& canvas, const TextFace& state, const Glyph& glyph, int32_t originX,
-               int32_t originY, uint32_t pixel) {
+               int32_t originY, uint32_t pixel, CanvasRect& inked) {
   const uint8_t* ink = state.inkPool.data() + glyph.offset;
   for (int32_t row = 0; row < glyph.rows; ++row) {
     const int32_t y = originY + row;
@@ -224,22 +224,23 @@ void drawGlyph(Canvas& canvas, const TextFace& state, const Glyph& glyph, int32_
     uint32_t* line = canvas.pixels + static_cast<ptrdiff_t>(y) * canvas.width;
     for (int32_t column = 0; column < glyph.width; ++column) {
       const int32_t x = originX + column;
-      if (x >= 0 && x < canvas.width && ink[row * glyph.width + column] != 0) line[x] = pixel;
+      if (x >= 0 && x < canvas.width && ink[row * glyph.width + column] != 0) {
+        line[x] = pixel;
+        includePixel(inked, x, y);
+      }
     }
   }
 }
 
 }  // namespace
 
-void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int32_t cellHeight,
-                uint32_t colorRefValue) {
-  // A height of 0 (GDI's default size) is not one the game asks for: nothing is drawn.
-  if (sjisText == nullptr || sjisText[0] == '\0' || !canvas.attached() || cellHeight == 0) {
-    return;
-  }
-  markTextDrawn(canvas, x, y, sjisText, cellHeight);
+CanvasRect renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText,
+                      int32_t styleHeight, uint32_t colorRefValue) {
+  CanvasRect inked;
+  if (sjisText == nullptr || sjisText[0] == '\0' || !canvas.attached()) return inked;
+  const int32_t cellHeight = resolvedCellHeight(styleHeight);
   TextFace& state = textFace();
-  if (!openFace(state) || !sizeFace(state, cellHeight)) return;
+  if (!openFace(state) || !sizeFace(state, cellHeight)) return inked;
   decodeShiftJis(sjisText, state.codePoints);
   const uint32_t pixel = Canvas::pixelFromColorRef(colorRefValue);
   const int32_t baseline = y + state.pixelAscent;
@@ -247,21 +248,24 @@ void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int3
   for (const char32_t codePoint : state.codePoints) {
     const Glyph* glyph = glyphFor(state, cellHeight, codePoint);
     if (glyph == nullptr) continue;
-    drawGlyph(canvas, state, *glyph, penX + glyph->left, baseline - glyph->top, pixel);
+    drawGlyph(canvas, state, *glyph, penX + glyph->left, baseline - glyph->top, pixel, inked);
     penX += glyph->advance;
   }
+  return inked;
 }
 
-bool freetypeBaseline(int32_t cellHeight, int32_t& pixelAscent) {
+bool freetypeBaseline(int32_t styleHeight, int32_t& pixelAscent) {
+  const int32_t cellHeight = resolvedCellHeight(styleHeight);
   TextFace& state = textFace();
-  if (cellHeight == 0 || !openFace(state) || !sizeFace(state, cellHeight)) return false;
+  if (!openFace(state) || !sizeFace(state, cellHeight)) return false;
   pixelAscent = state.pixelAscent;
   return true;
 }
 
-bool freetypeGlyph(int32_t cellHeight, char32_t codePoint, FreetypeGlyph& out) {
+bool freetypeGlyph(int32_t styleHeight, char32_t codePoint, FreetypeGlyph& out) {
+  const int32_t cellHeight = resolvedCellHeight(styleHeight);
   TextFace& state = textFace();
-  if (cellHeight == 0 || !openFace(state)) return false;
+  if (!openFace(state)) return false;
   const Glyph* glyph = glyphFor(state, cellHeight, codePoint);
   if (glyph == nullptr) return false;
   out.left = glyph->left;

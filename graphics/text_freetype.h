@@ -15,7 +15,8 @@ struct FreetypeGlyph {
 };
 
 // The baseline's distance below the top of a cell `cellHeight` high (a
-// CreateFontA height), or false when there is no usable face.
+// CreateFontA height, 0 for the default size), or false when there is no
+// usable face.
 bool freetypeBaseline(int32_t cellHeight, int32_t& pixelAscent);
 
 // The glyph of `codePoint` at `cellHeight`, or false when there is no face.

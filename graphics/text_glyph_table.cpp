@@ -3,7 +3,7 @@
 #include "graphics/glyph_table.h"
 #include "graphics/text.h"
 
-void renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText, int32_t cellHeight,
-                uint32_t colorRefValue) {
-  renderTextFromTable(kGameGlyphTable, canvas, x, y, sjisText, cellHeight, colorRefValue);
+CanvasRect renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText,
+                      int32_t cellHeight, uint32_t colorRefValue) {
+  return renderTextFromTable(kGameGlyphTable, canvas, x, y, sjisText, cellHeight, colorRefValue);
 }

@@ -1,6 +1,8 @@
 // Memory DC and DIB-section back buffers of the program's two canvases.
 #include "shell/win32/win32_surface.h"
 
+#include "graphics/text_gdi.h"
+
 namespace {
 
 // What Win32 holds for one canvas while it is attached.
@@ -40,6 +42,7 @@ void attach(Canvas& canvas, HWND window, int32_t width, int32_t height) {
   SurfaceRecord* record = recordFor(canvas);
   if (record == nullptr) return;
   // The earlier DC goes first: a bitmap still selected into a DC is not deleted.
+  setTextDc(canvas, nullptr);
   if (record->memoryDc != nullptr) DeleteDC(record->memoryDc);
   if (record->backBuffer != nullptr) DeleteObject(record->backBuffer);
   record->memoryDc = nullptr;
@@ -61,7 +64,8 @@ void attach(Canvas& canvas, HWND window, int32_t width, int32_t height) {
   record->windowDc = nullptr;
 
   if (bits != nullptr) {
-    canvas.attachExternal(static_cast<uint32_t*>(bits), width, height, record->memoryDc);
+    canvas.attachExternal(static_cast<uint32_t*>(bits), width, height);
+    setTextDc(canvas, record->memoryDc);
   } else {
     // No bitmap: the game still draws (into memory of its own) and the window
     // shows nothing of it.

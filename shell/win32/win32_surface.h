@@ -3,7 +3,8 @@
 //
 // The back buffer is a 32-bit top-down DIB section, selected into its memory
 // DC for the whole attachment, so the Canvas raster writes its pixels straight
-// into the bitmap that BitBlt shows, and GDI text draws into the same DC.
+// into the bitmap that BitBlt shows, and the GDI text backend is told to draw
+// through the same DC (graphics/text_gdi.h).
 #pragma once
 
 #include <windows.h>

@@ -83,7 +83,7 @@ TEST(CanvasClear, BlackAndWholeWhiteOverTheBuffer) {
 TEST(CanvasAttach, ExternalMemoryIsDrawnIntoAndReattachReplacesIt) {
   std::vector<uint32_t> memory(4 * 3 + 2, 0x123456);
   Canvas canvas;
-  canvas.attachExternal(memory.data() + 1, 4, 3, nullptr);
+  canvas.attachExternal(memory.data() + 1, 4, 3);
   canvas.clearWhite();
   EXPECT_EQ(memory.front(), 0x123456u);  // nothing before the buffer
   EXPECT_EQ(memory.back(), 0x123456u);   // nothing after it
@@ -197,7 +197,7 @@ class GuardedCanvas : public testing::Test {
   static constexpr int32_t kGuard = 64;
   static constexpr uint32_t kGuardValue = 0xABCDEF;
   GuardedCanvas() : memory(kGuard * 2 + kWidth * kHeight, kGuardValue) {
-    canvas.attachExternal(memory.data() + kGuard, kWidth, kHeight, nullptr);
+    canvas.attachExternal(memory.data() + kGuard, kWidth, kHeight);
     canvas.clearBlack();
     canvas.setBrush(0, 255, 0);
   }

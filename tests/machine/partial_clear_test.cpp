@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "graphics/text_gdi.h"
 #endif
 
 #include <algorithm>
@@ -47,7 +49,9 @@ class TestSurface {
       bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
       if (dc != nullptr && bitmap != nullptr && bits != nullptr) {
         old = SelectObject(dc, bitmap);
-        canvas.attachExternal(static_cast<uint32_t*>(bits), width, height, dc);
+        canvas.attachExternal(static_cast<uint32_t*>(bits), width, height);
+        setTextDc(canvas, dc);
+        drawsThroughDc = true;
         return;
       }
     }
@@ -58,6 +62,7 @@ class TestSurface {
   }
   ~TestSurface() {
 #ifdef _WIN32
+    if (drawsThroughDc) setTextDc(canvas, nullptr);
     if (dc != nullptr && old != nullptr) SelectObject(dc, old);
     if (bitmap != nullptr) DeleteObject(bitmap);
     if (dc != nullptr) DeleteDC(dc);
@@ -67,12 +72,13 @@ class TestSurface {
   TestSurface& operator=(const TestSurface&) = delete;
 
   bool throughDc() const {
-    return canvas.nativeDc != nullptr;
+    return drawsThroughDc;
   }
 
   Canvas canvas;
 
  private:
+  bool drawsThroughDc = false;
 #ifdef _WIN32
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;

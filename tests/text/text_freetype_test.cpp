@@ -8,6 +8,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/text.h"
+#include "tests/text/text_box_checks.h"
 
 namespace {
 
@@ -46,17 +47,23 @@ std::vector<uint32_t> snapshot(const Canvas& canvas) {
   return {canvas.pixels, canvas.pixels + canvas.width * canvas.height};
 }
 
+// Draws through renderText and marks what it reports, as Canvas::drawText
+// does, so that clearBlack clears it.
 struct TextCanvas : testing::Test {
   Canvas canvas;
   void SetUp() override {
     canvas.attachBuffer(160, 60);
     canvas.clearBlack();
   }
+  void draw(int32_t x, int32_t y, const char* text, int32_t cellHeight, uint32_t colorRef) {
+    const CanvasRect inked = renderText(canvas, x, y, text, cellHeight, colorRef);
+    canvas.markDrawn(inked.left, inked.top, inked.right, inked.bottom);
+  }
 };
 
 TEST_F(TextCanvas, GameCaptionInkLiesInItsCell) {
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 5, 10, "Zelvora", 14, kWhiteRef);
+  draw(5, 10, "Zelvora", 14, kWhiteRef);
   const InkBox box = inkBox(canvas, before, 0x00FFFFFF);
   ASSERT_GT(box.count, 0);
   EXPECT_TRUE(box.allInk);
@@ -80,7 +87,7 @@ class TextCell : public TextCanvas, public testing::WithParamInterface<CellCase>
 // Descenders, the kanji and the katakana all stay inside the cell rows.
 TEST_P(TextCell, InkStaysWithinTheCellRows) {
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 4, 20, GetParam().text, GetParam().cellHeight, kWhiteRef);
+  draw(4, 20, GetParam().text, GetParam().cellHeight, kWhiteRef);
   const InkBox box = inkBox(canvas, before, 0x00FFFFFF);
   ASSERT_GT(box.count, 0);
   EXPECT_GE(box.top, 20);
@@ -97,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextCell,
 TEST_F(TextCanvas, EmptyTextChangesNothing) {
   canvas.clearWhite();
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 5, 10, "", 14, 0x000000FF);
+  draw(5, 10, "", 14, 0x000000FF);
   EXPECT_EQ(snapshot(canvas), before);
 }
 
@@ -106,7 +113,7 @@ TEST_F(TextCanvas, BackgroundStaysWhereThereIsNoInk) {
     canvas.pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00FFFFFF;
   }
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 3, 3, "Zelvora 10\x96\x87", 15, kWhiteRef);
+  draw(3, 3, "Zelvora 10\x96\x87", 15, kWhiteRef);
   int32_t inked = 0;
   for (size_t i = 0; i < before.size(); ++i) {
     if (canvas.pixels[i] == before[i]) continue;
@@ -118,10 +125,10 @@ TEST_F(TextCanvas, BackgroundStaysWhereThereIsNoInk) {
 
 TEST_F(TextCanvas, KanjiIsDrawnAfterTheDigits) {
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 5, 10, "10", 16, kWhiteRef);
+  draw(5, 10, "10", 16, kWhiteRef);
   const InkBox digits = inkBox(canvas, before, 0x00FFFFFF);
   canvas.clearBlack();
-  renderText(canvas, 5, 10, "10\x96\x87", 16, kWhiteRef);
+  draw(5, 10, "10\x96\x87", 16, kWhiteRef);
   const InkBox credits = inkBox(canvas, before, 0x00FFFFFF);
   ASSERT_GT(digits.count, 0);
   // A full-width kanji: well past the digits and with much more ink.
@@ -138,7 +145,7 @@ class TextColour : public TextCanvas, public testing::WithParamInterface<ColourC
 
 TEST_P(TextColour, InkIsTheTextColourAsAPixel) {
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 2, 2, "Zelvora", 15, GetParam().colorRef);
+  draw(2, 2, "Zelvora", 15, GetParam().colorRef);
   const InkBox box = inkBox(canvas, before, GetParam().pixel);
   ASSERT_GT(box.count, 0);
   EXPECT_TRUE(box.allInk);
@@ -155,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextColour,
 TEST_F(TextCanvas, BlackTextOnWhiteShows) {
   canvas.clearWhite();
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 2, 2, "Zelvora", 15, 0);
+  draw(2, 2, "Zelvora", 15, 0);
   const InkBox box = inkBox(canvas, before, kBlack);
   EXPECT_GT(box.count, 0);
   EXPECT_TRUE(box.allInk);
@@ -175,10 +182,10 @@ TEST_P(TextClip, ClippedInkMatchesTheShiftedText) {
   const int32_t x0 = 40;
   const int32_t y0 = 20;
   const char* text = "Zelvora\x96\x87";
-  renderText(canvas, x0, y0, text, 16, kWhiteRef);
+  draw(x0, y0, text, 16, kWhiteRef);
   const std::vector<uint32_t> inside = snapshot(canvas);
   canvas.clearBlack();
-  renderText(canvas, GetParam().x, GetParam().y, text, 16, kWhiteRef);
+  draw(GetParam().x, GetParam().y, text, 16, kWhiteRef);
   const int32_t dx = GetParam().x - x0;
   const int32_t dy = GetParam().y - y0;
   for (int32_t y = 0; y < canvas.height; ++y) {
@@ -208,14 +215,14 @@ INSTANTIATE_TEST_SUITE_P(Table, TextClip,
 // must not leak into it.
 TEST_F(TextCanvas, SizesDoNotShareGlyphs) {
   const std::vector<uint32_t> blank = snapshot(canvas);
-  renderText(canvas, 5, 5, "10\x96\x87", 14, kWhiteRef);
+  draw(5, 5, "10\x96\x87", 14, kWhiteRef);
   const std::vector<uint32_t> first = snapshot(canvas);
   const InkBox small = inkBox(canvas, blank, 0x00FFFFFF);
   canvas.clearBlack();
-  renderText(canvas, 5, 5, "10\x96\x87", 28, kWhiteRef);
+  draw(5, 5, "10\x96\x87", 28, kWhiteRef);
   const InkBox large = inkBox(canvas, blank, 0x00FFFFFF);
   canvas.clearBlack();
-  renderText(canvas, 5, 5, "10\x96\x87", 14, kWhiteRef);
+  draw(5, 5, "10\x96\x87", 14, kWhiteRef);
   EXPECT_EQ(snapshot(canvas), first);
   EXPECT_GT(large.bottom - large.top, small.bottom - small.top + 8);
   EXPECT_GT(large.right - large.left, small.right - small.left + 12);
@@ -224,10 +231,31 @@ TEST_F(TextCanvas, SizesDoNotShareGlyphs) {
 // Bytes that do not decode still draw the rest and never crash.
 TEST_F(TextCanvas, MalformedTextDrawsTheValidPart) {
   const std::vector<uint32_t> before = snapshot(canvas);
-  renderText(canvas, 5, 10, "\x81", 14, kWhiteRef);
-  renderText(canvas, 5, 30, "ab\x96", 14, kWhiteRef);
+  draw(5, 10, "\x81", 14, kWhiteRef);
+  draw(5, 30, "ab\x96", 14, kWhiteRef);
   const InkBox box = inkBox(canvas, before, 0x00FFFFFF);
   EXPECT_GT(box.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class FreetypeTextBox : public testing::TestWithParam<TextBoxCase> {};
+
+TEST_P(FreetypeTextBox, ReportsTheBoxOfThePixelsItChanged) {
+  expectReportedBoxIsTheChangedBox(renderText, GetParam());
+}
+
+TEST_P(FreetypeTextBox, ClearBlackAfterDrawTextLeavesBlack) {
+  expectClearBlackAfterDrawTextLeavesBlack(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FreetypeTextBox, testing::ValuesIn(kTextBoxCases), textBoxCaseName);
+
+// GDI draws a height of 0 as a 16-pixel cell (tests/gdi_probe/text_size_probe.cpp).
+TEST(FreetypeDefaultHeight, DrawsAsASixteenPixelCell) {
+  expectHeightZeroDrawsAs(renderText, 16, "Zelvora 10\x96\x87");
 }
 
 }  // namespace

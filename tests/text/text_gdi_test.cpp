@@ -1,5 +1,8 @@
 // The GDI backend on a canvas with no device context of its own (as in
-// zelvora-replay.exe): the text is drawn through a temporary DIB section.
+// zelvora-replay.exe), where the text is drawn through a temporary DIB
+// section, and on one whose pixels a memory DC holds (as in the Win32 program).
+#include "graphics/text_gdi.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +13,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/text.h"
+#include "tests/text/text_box_checks.h"
 
 namespace {
 
@@ -88,16 +92,93 @@ TEST_F(GdiText, DrawingThroughTheCanvasDcMatchesTheTemporaryDc) {
   ASSERT_NE(dib, nullptr);
   HGDIOBJ oldBitmap = SelectObject(dc, dib);
   Canvas shellCanvas;
-  shellCanvas.attachExternal(static_cast<uint32_t*>(bits), canvas.width, canvas.height, dc);
+  shellCanvas.attachExternal(static_cast<uint32_t*>(bits), canvas.width, canvas.height);
+  setTextDc(shellCanvas, dc);
   shellCanvas.clearBlack();
   renderText(shellCanvas, -3, 7, text, 15, 0x000080FF);
   const std::vector<uint32_t> drawn(shellCanvas.pixels,
                                     shellCanvas.pixels + canvas.width * canvas.height);
+  setTextDc(shellCanvas, nullptr);
   SelectObject(dc, oldBitmap);
   DeleteObject(dib);
   DeleteDC(dc);
   EXPECT_EQ(drawn, expected);
   EXPECT_NE(drawn, std::vector<uint32_t>(drawn.size(), 0));
+}
+
+// A canvas whose pixels are a DIB section selected into a memory DC that the
+// backend was told of, as the Win32 surface arranges it.
+class DcCanvas {
+ public:
+  DcCanvas(int32_t width, int32_t height) {
+    dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    oldBitmap = SelectObject(dc, dib);
+    canvas.attachExternal(static_cast<uint32_t*>(bits), width, height);
+    setTextDc(canvas, dc);
+  }
+  ~DcCanvas() {
+    setTextDc(canvas, nullptr);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(dib);
+    DeleteDC(dc);
+  }
+  DcCanvas(const DcCanvas&) = delete;
+  DcCanvas& operator=(const DcCanvas&) = delete;
+
+  Canvas canvas;
+
+ private:
+  HDC dc = nullptr;
+  HBITMAP dib = nullptr;
+  HGDIOBJ oldBitmap = nullptr;
+};
+
+class GdiTextBox : public testing::TestWithParam<TextBoxCase> {};
+
+TEST_P(GdiTextBox, ReportsTheBoxOfThePixelsItChanged) {
+  expectReportedBoxIsTheChangedBox(renderText, GetParam());
+}
+
+TEST_P(GdiTextBox, ReportsTheBoxOfThePixelsItChangedThroughTheCanvasDc) {
+  const TextBoxCase& c = GetParam();
+  DcCanvas surface(160, 60);
+  Canvas& canvas = surface.canvas;
+  std::fill(canvas.pixels, canvas.pixels + 160 * 60, 0x00102030u);
+  const std::vector<uint32_t> before(canvas.pixels, canvas.pixels + 160 * 60);
+  const CanvasRect reported = renderText(canvas, c.x, c.y, c.text, c.cellHeight, 0x00FFFFFFu);
+  EXPECT_EQ(reported, changedBox(canvas, before));
+}
+
+TEST_P(GdiTextBox, ClearBlackAfterDrawTextLeavesBlack) {
+  expectClearBlackAfterDrawTextLeavesBlack(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GdiTextBox, testing::ValuesIn(kTextBoxCases), textBoxCaseName);
+
+TEST(GdiDefaultHeight, DrawsAsASixteenPixelCell) {
+  expectHeightZeroDrawsAs(renderText, 16, "Zelvora 10\x96\x87");
+}
+
+// A canvas attached to memory of its own after its DC was given no longer
+// draws through that DC.
+TEST(GdiTextDc, ServesOnlyThePixelsItHolds) {
+  DcCanvas surface(160, 60);
+  Canvas& canvas = surface.canvas;
+  canvas.attachBuffer(160, 60);
+  canvas.clearBlack();
+  const std::vector<uint32_t> before(canvas.pixels, canvas.pixels + 160 * 60);
+  const CanvasRect inked = renderText(canvas, 5, 10, "Zelvora", 14, 0x00FFFFFFu);
+  EXPECT_LT(inked.left, inked.right);
+  EXPECT_EQ(changedBox(canvas, before), inked);
 }
 
 }  // namespace

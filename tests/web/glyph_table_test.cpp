@@ -13,6 +13,7 @@
 #include "graphics/canvas.h"
 #include "graphics/text.h"
 #include "shell/sdl/about_box.h"
+#include "tests/text/text_box_checks.h"
 
 namespace {
 
@@ -80,9 +81,28 @@ TEST(GlyphTable, KeepsTheTextColour) {
 }
 
 TEST(GlyphTable, DrawsNothingForWhatItLacks) {
-  for (const GameText& text : {GameText{13, "Zelvora"}, GameText{14, "Q"}, GameText{0, "Z"}}) {
+  for (const GameText& text :
+       {GameText{13, "Zelvora"}, GameText{14, "Q"}, GameText{-14, "Zelvora"}}) {
     EXPECT_EQ(inkCount(drawn(true, text, 5, 5, 0x00FFFFFF, 0), 0), 0u) << text.sjis;
   }
+}
+
+CanvasRect drawFromTable(Canvas& canvas, int32_t x, int32_t y, const char* text, int32_t cellHeight,
+                         uint32_t colorRef) {
+  return renderTextFromTable(kGameGlyphTable, canvas, x, y, text, cellHeight, colorRef);
+}
+
+class GlyphTableBox : public testing::TestWithParam<TextBoxCase> {};
+
+TEST_P(GlyphTableBox, ReportsTheBoxOfThePixelsItChanged) {
+  expectReportedBoxIsTheChangedBox(drawFromTable, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GlyphTableBox, testing::ValuesIn(kTextBoxCases), textBoxCaseName);
+
+// The default height is the table's 16-pixel cell, as it is FreeType's.
+TEST(GlyphTable, DrawsHeightZeroAsTheSixteenPixelCell) {
+  expectHeightZeroDrawsAs(drawFromTable, 16, "10\x96\x87");
 }
 
 // A lead byte cut off at the end, or followed by a byte that is no trail
