@@ -3,6 +3,10 @@
 // (kMachineX, kMachineY); x runs to the right, y forward (toward the player
 // and the payout edge). The game, its tests and the asset generator, which
 // paints its pictures to these lines, all read them from here.
+//
+// catalog/ is the leaf below every other layer: headers only (this one, the
+// sprite table catalog/sprites.h and the cue table catalog/cues.h), which
+// include nothing of ours.
 #pragma once
 
 #include <cstdint>

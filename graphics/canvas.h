@@ -8,6 +8,10 @@
 //
 // The surface keeps a text style, a pen and a brush; each drawing call uses the
 // stored style for that one call.
+//
+// graphics/ is the platform-free drawing layer below game/, machine/ and
+// prizes/: this surface, bitmap files, sprites and their cache, PNG output.
+// Text is one free function (graphics/text.h) that each text backend defines.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,11 @@
 // The whole game state: one record, no operations. The procedures of machine/
 // and prizes/ read and write its fields directly, in the orders of their steps.
+//
+// machine/ is the coin machine: this state and its coin pool, the contact
+// relations, the set-up, the pusher, the coin pass, insertion and the shower,
+// the state hash and trace line, and the fast pair-pass engine. It sits below
+// game/ (which orders the steps of a tick) beside prizes/, and draws through
+// graphics/, sounds through sound/ and takes its numbers from catalog/.
 #pragma once
 
 #include <array>

@@ -1,4 +1,9 @@
 // The moving gate and the prize reel it starts.
+//
+// prizes/ holds the prize features (this gate and reel, the lamp meter, the
+// magic and clean events). They sit below game/, beside machine/, and reach the
+// machine only through the fields of MachineState: a prize requests an event
+// by a pending flag, which the event's own step takes.
 #pragma once
 
 #include <cstdint>

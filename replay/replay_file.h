@@ -7,6 +7,9 @@
 // Blank lines are ignored, and so is everything from a '#' to the end of its
 // line. Ticks never decrease and are at most kMaxTicks; keys with the same
 // tick apply in file order. A UTF-8 byte-order mark at the start is skipped.
+//
+// replay/ sits above game/ and below the shells: replay files, machine
+// snapshots, the prepared loads and the headless runner zelvora-replay.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // Sound cues: one wave file played once, asynchronously; a new cue cuts the
 // one still playing. Each executable links exactly one backend (WinMM, SDL2,
-// WebAudio, or the recorder used by tests and the replay runner). Failures
-// are silent.
+// WebAudio, or the recorder used by tests and the replay runner), through the
+// platform target it links. Failures are silent. sound/ sits below game/,
+// machine/ and prizes/ and takes the game's cue files from catalog/.
 #pragma once
 
 #include "catalog/cues.h"
