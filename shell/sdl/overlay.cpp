@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/sdl/about_box.h"
+#include "shell/common/about_box.h"
 #include "shell/sdl/how_to_play.h"
 
 namespace {

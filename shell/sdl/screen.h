@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
-#include "shell/sdl/icon_file.h"
+#include "shell/common/icon_file.h"
 #include "shell/sdl/window_fit.h"
 
 // The client area of a 400 x 450 Win32 window with a menu bar under the

@@ -12,7 +12,7 @@
 #include "graphics/sprite_cache.h"
 #include "machine/trace.h"
 #include "replay/snapshot.h"
-#include "shell/sdl/about_box.h"
+#include "shell/common/about_box.h"
 #include "shell/sdl/controller.h"
 #include "shell/sdl/key_route.h"
 #include "shell/sdl/overlay.h"

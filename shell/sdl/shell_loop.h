@@ -11,7 +11,7 @@
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "replay/replay_file.h"
-#include "shell/sdl/icon_file.h"
+#include "shell/common/icon_file.h"
 #include "shell/sdl/key_log.h"
 #include "shell/sdl/screen.h"
 #include "shell/sdl/settings.h"

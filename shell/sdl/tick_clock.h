@@ -8,8 +8,6 @@
 #include "catalog/geometry.h"
 
 inline constexpr uint64_t kTickPeriodMs = kTickMilliseconds;
-// The About box's timer that clears its band.
-inline constexpr uint64_t kAboutPeriodMs = 50;
 // A tick that starts within this much of its time keeps the rhythm, so the
 // wake-up delay of the event loop does not slow the game down.
 inline constexpr uint64_t kOnTimeMs = 10;

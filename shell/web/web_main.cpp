@@ -19,8 +19,8 @@
 #include "machine/machine_state.h"
 #include "machine/trace.h"
 #include "replay/replay_file.h"
-#include "shell/sdl/about_box.h"
-#include "shell/sdl/icon_file.h"
+#include "shell/common/about_box.h"
+#include "shell/common/icon_file.h"
 #include "sound/cue_webaudio.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/sdl/icon_file.h"
+#include "shell/common/icon_file.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/text.h"
-#include "shell/sdl/about_box.h"
+#include "shell/common/about_box.h"
 #include "tests/text/text_box_checks.h"
 
 namespace {

@@ -1,8 +1,6 @@
-#include "shell/sdl/about_box.h"
+#include "shell/common/about_box.h"
 
 #include <algorithm>
-
-#include "shell/sdl/tick_clock.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
-#include "shell/sdl/icon_file.h"
-
-#include <fstream>
-#include <iterator>
+#include "shell/common/icon_file.h"
 
 #include "graphics/bitmap.h"
+#include "replay/bounded_file.h"
 
 namespace {
 
@@ -20,6 +18,8 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 constexpr size_t kDirHeader = 6;
 constexpr size_t kDirEntry = 16;
 constexpr size_t kInfoHeader = 40;
+// Far more than an icon file of the sizes a program's icon holds.
+constexpr size_t kMaxIconFileBytes = size_t{4} << 20;
 
 }  // namespace
 
@@ -85,9 +85,8 @@ std::optional<IconPicture> decodeIcoImage(const uint8_t* data, size_t size, int3
 }
 
 std::optional<IconPicture> readIcoImage(const std::string& path, int32_t wantedSize) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
-  return decodeIcoImage(bytes.data(), bytes.size(), wantedSize);
+  const BoundedRead file = readBoundedFile(path, kMaxIconFileBytes);
+  if (!file.ok) return std::nullopt;
+  return decodeIcoImage(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(),
+                        wantedSize);
 }

@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "graphics/canvas.h"
-#include "shell/sdl/icon_file.h"
+#include "shell/common/icon_file.h"
+
+// The box's timer that clears its band.
+inline constexpr uint64_t kAboutPeriodMs = 50;
 
 inline constexpr int32_t kAboutBandWidth = 500;
 inline constexpr int32_t kAboutBandHeight = 100;
