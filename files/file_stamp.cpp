@@ -22,6 +22,7 @@ FileStamp stampFrom(const struct stat& info) {
   stamp.kind = S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
   stamp.size = static_cast<uint64_t>(info.st_size);
   stamp.writeTime = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.changeTime = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
   stamp.volume = static_cast<uint64_t>(info.st_dev);
   stamp.fileNumber = static_cast<uint64_t>(info.st_ino);
   return stamp;

@@ -7,7 +7,9 @@
 // rewrite in place changes the size or the write time (even within one
 // second); a replacement (a new file renamed over the old one) changes the
 // file number.
-// - POSIX: stat's st_size, st_mtim, st_dev and st_ino.
+// - POSIX: stat's st_size, st_mtim, st_dev and st_ino, and st_ctim, which
+//   every write moves: a rewrite whose write time is put back (cp -p,
+//   touch -r) is still a new version.
 // - Windows: the size, the last-write time in 100-ns steps, the volume
 //   serial number and the file index, from a handle opened for its
 //   attributes only and shared for reading, writing and deleting, so that it
@@ -29,6 +31,7 @@ struct FileStamp {
   // In the system's own step: nanoseconds since 1970 (POSIX), 100-ns steps
   // since 1601 (Windows).
   int64_t writeTime = 0;
+  int64_t changeTime = 0;  // POSIX only: the inode's change time, nanoseconds
   uint64_t volume = 0;
   uint64_t fileNumber = 0;
 

@@ -7,11 +7,13 @@
 // with every rewrite and replacement, even within one second.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "files/file_stamp.h"
 #include "graphics/bitmap.h"
@@ -220,6 +222,32 @@ std::vector<uint8_t> flipped(std::vector<uint8_t> bytes) {
   bytes.back() ^= 0xFF;
   return bytes;
 }
+
+#ifndef _WIN32
+// A rewrite at the same size whose write time is put back (as cp -p and
+// touch -r do) is still a new version: the change time moves with every
+// write. That clock may step coarser than a rewrite takes, so the rewrite
+// is repeated until the clock has moved on from the first version's.
+TEST(FileStamp, RewriteWithItsWriteTimePutBackIsANewVersion) {
+  TempDir dir;
+  const std::filesystem::path path = dir.path() / "a.bmp";
+  const std::vector<uint8_t> bytes = smallBitmap();
+  ASSERT_TRUE(writeFile(path.string(), bytes));
+  setWriteTime(path, kSecond, kFirstWrite);
+  const FileStamp before = fileStampOf(path.string().c_str());
+  FileStamp after = before;
+  for (int tries = 0; tries < 2000 && after.changeTime == before.changeTime; ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(writeFile(path.string(), flipped(bytes)));
+    setWriteTime(path, kSecond, kFirstWrite);
+    after = fileStampOf(path.string().c_str());
+  }
+  ASSERT_NE(after.changeTime, before.changeTime) << "the change time never moved";
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.writeTime, before.writeTime);
+  EXPECT_NE(after, before);
+}
+#endif
 
 class FileStampChange : public testing::TestWithParam<StampChange> {};
 

@@ -348,20 +348,19 @@ timespec mtimeOf(const fs::path& path) {
 TEST_F(SdlCue, UnchangedFileIsNotReadAgain) {
   useDriver("dummy");
   const fs::path wave = dir / "magic.wav";
-  const std::string tone = waveBytes(kMono16, kLongCue, true);
-  writeFile(wave, tone);
+  writeFile(wave, waveBytes(kMono16, kLongCue, true));
   playCue(wave.c_str());
   ASSERT_GT(queuedCueBytes(), 0u) << "no device to test with";
+  const uint64_t opened = cueFilesOpened();
+
+  playCue(wave.c_str());
+  EXPECT_EQ(cueFilesOpened(), opened) << "the unchanged file was read again";
+  EXPECT_GT(queuedCueBytes(), 0u);
 
   const timespec written = mtimeOf(wave);
-  writeFile(wave, std::string(tone.size(), 'x'));
-  setMtime(wave, written);
-  playCue(wave.c_str());
-  EXPECT_GT(queuedCueBytes(), 0u) << "the unchanged file was read again";
-
   setMtime(wave, timespec{written.tv_sec, (written.tv_nsec + 1) % 1000000000});
   playCue(wave.c_str());
-  EXPECT_EQ(queuedCueBytes(), 0u) << "the changed file was not read again";
+  EXPECT_EQ(cueFilesOpened(), opened + 1) << "the changed file was not read again";
 }
 
 // startCues reads the game's cues from the working directory; playing them
