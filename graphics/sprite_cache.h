@@ -3,7 +3,8 @@
 //
 // Every bitmap file is decoded and scaled once per size and kept; what is
 // kept is checked against the file's stamp (files/file_stamp.h: size,
-// last-write time to the system's finest step, volume and file number)
+// last-write time to the system's finest step, volume and file number, and
+// on POSIX the change time)
 // before it is used, so a file rewritten in place or replaced on disk shows
 // from the next check on, while an unchanged one costs one look at the file
 // system and nothing more.
@@ -19,8 +20,8 @@
 // When files are checked:
 // - By default (no frame open) every lookup checks its files.
 // - Between beginSpriteFrame() and endSpriteFrame() each file of an entry is
-//   checked at most once: the tick opens a frame before it draws and closes
-//   it after, so the thousands of coin sprites of one frame cost one check
+//   checked at most once: whoever draws a frame holds a SpriteFrame around
+//   its tick, so the thousands of coin sprites of one frame cost one check
 //   per file, and a file replaced during a frame shows from the next frame.
 //   A new beginSpriteFrame() also ends the frame before it.
 //
