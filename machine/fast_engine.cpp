@@ -87,11 +87,16 @@ void forCandidateWords(const uint64_t* a, const uint64_t* b, const uint64_t* c, 
 // the passes reuse every tick (the game allocates nothing per tick).
 void collectCoins(MachineState& m, int32_t state, int32_t slotCount) {
   FastEngineScratch& s = m.scratch;
-  s.coinCount = 0;
+  // Every slot is written and the count advances only past the ones in the
+  // state: the states of neighbouring slots follow no pattern a branch could
+  // learn.
+  int32_t count = 0;
   for (int32_t i = 0; i < slotCount; ++i) {
-    if (m.coinState[i] == state) s.coins[s.coinCount++] = i;
+    s.coins[count] = i;
+    count += m.coinState[i] == state ? 1 : 0;
   }
-  if (s.coinCount == 0) return;
+  s.coinCount = count;
+  if (count == 0) return;
   s.minX = s.maxX = m.coinX[s.coins[0]];
   s.minY = s.maxY = m.coinY[s.coins[0]];
   for (int32_t n = 1; n < s.coinCount; ++n) {
