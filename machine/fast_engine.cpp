@@ -343,9 +343,15 @@ void indexFieldCoin(FastEngineScratch& s, int32_t slot, int32_t x) {
 void FastEngine::beginCoinPass(MachineState& m) {
   FastEngineScratch& s = m.scratch;
   s.dropHead.fill(-1);
-  s.dropIndexed.fill(0);
+  // Every slot links itself in front of its bucket's list, but only a field
+  // coin moves the list's head to itself (a slot left out is never reached
+  // through dropNext), so the loop has no branch on the slots' states.
   for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
-    if (m.coinState[i] == OnField) indexFieldCoin(s, i, m.coinX[i]);
+    const bool onField = m.coinState[i] == OnField;
+    const int32_t bucket = dropBucket(m.coinX[i]);
+    s.dropNext[i] = s.dropHead[bucket];
+    s.dropHead[bucket] = onField ? i : s.dropHead[bucket];
+    s.dropIndexed[i] = onField ? 1 : 0;
   }
   s.coinPassOpen = true;
 }
