@@ -12,6 +12,12 @@
 //   TickUndrawn/<engine>/<load>  the same tick into a canvas with no buffer,
 //                                so the difference to Tick/<engine>/<load> is
 //                                what the frame costs.
+//
+//   TickOn/<engine>/<load>  a warm variant of Tick/<engine>/<load>: one machine
+//                           ticked on, as the game ticks it, and put back to
+//                           the prepared one (outside the timed region) after
+//                           every kTicksOn ticks, so the load stays the same.
+//                           Only one tick in kTicksOn follows a fresh copy.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -86,6 +92,35 @@ void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
       static_cast<double>(after.fileReads - before.fileReads) / ticks;
 }
 
+// One stroke cycle of the pusher.
+constexpr int64_t kTicksOn = 10;
+
+template <void (*TickFunction)(MachineState&, Canvas&)>
+void tickOnBenchmark(benchmark::State& state, std::string load) {
+  enterAssetDirectory();
+  const MachineState& prepared = preparedMachine(load);
+  auto work = std::make_unique<MachineState>();
+  Canvas& target = canvas(true);
+  *work = prepared;
+  {
+    const SpriteFrame frame;  // loads the sprites into the cache
+    TickFunction(*work, target);
+  }
+  int64_t ticked = kTicksOn;
+  for (auto _ : state) {
+    if (ticked == kTicksOn) {
+      state.PauseTiming();
+      *work = prepared;
+      ticked = 0;
+      state.ResumeTiming();
+    }
+    const SpriteFrame frame;
+    TickFunction(*work, target);
+    ++ticked;
+    benchmark::ClobberMemory();
+  }
+}
+
 const bool registered = [] {
   for (const char* load : {"start", "busy", "full"}) {
     const std::string name = load;
@@ -110,6 +145,19 @@ const bool registered = [] {
         ->DisplayAggregatesOnly(true);
     benchmark::RegisterBenchmark(("TickUndrawn/fast/" + name).c_str(), tickBenchmark<tick>, name,
                                  false)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true);
+  }
+  for (const char* load : {"start", "busy", "full"}) {
+    const std::string name = load;
+    benchmark::RegisterBenchmark(("TickOn/reference/" + name).c_str(),
+                                 tickOnBenchmark<referenceTick>, name)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("TickOn/fast/" + name).c_str(), tickOnBenchmark<tick>, name)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->DisplayAggregatesOnly(true);

@@ -75,6 +75,9 @@ constexpr size_t kQueueSize = 2 * kCoinSlots + 64;
 struct Batch {
   std::array<QueuedCoin, kQueueSize> coins;
   size_t count = 0;
+  // The flush's coins that have rows to draw (one entry more than the queue,
+  // for the write before the first).
+  std::array<uint16_t, kQueueSize + 1> shown;
   Canvas* canvas = nullptr;
   // The coverage bitmap, `stride` bytes per canvas row (eight more than a row
   // needs, so a sprite row is always read and written as one 8-byte word).
@@ -239,16 +242,21 @@ void flushBatch() {
     std::memset(row + firstByte, 0, static_cast<size_t>(endByte - firstByte));
   }
 
-  // Last to first: which rows of each coin still show.
+  // Last to first: which rows of each coin still show. The coins with rows
+  // to draw are listed from the back of `shown` forward, in queue order,
+  // without a branch on whether a coin shows (under a crowded field most do
+  // not, in no pattern a branch could learn).
+  size_t first = count + 1;
   for (size_t n = count; n-- > 0;) {
     QueuedCoin& q = b.coins[n];
     if (q.rows != 0) q.rows = showingRows(q, kinds[q.lying], canvas);
+    b.shown[first - 1] = static_cast<uint16_t>(n);
+    first -= q.rows != 0 ? 1 : 0;
   }
 
   // First to last: the rows that show.
-  for (size_t n = 0; n < count; ++n) {
-    const QueuedCoin& q = b.coins[n];
-    if (q.rows == 0) continue;
+  for (size_t at = first; at <= count; ++at) {
+    const QueuedCoin& q = b.coins[b.shown[at]];
     const Kind& kind = kinds[q.lying];
     canvas.drawSpriteRows(q.x, q.y, kind.pictures.image, kind.pictures.mask, kSide, kSide, q.rows);
   }

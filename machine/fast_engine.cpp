@@ -87,11 +87,16 @@ void forCandidateWords(const uint64_t* a, const uint64_t* b, const uint64_t* c, 
 // the passes reuse every tick (the game allocates nothing per tick).
 void collectCoins(MachineState& m, int32_t state, int32_t slotCount) {
   FastEngineScratch& s = m.scratch;
-  s.coinCount = 0;
+  // Every slot is written and the count advances only past the ones in the
+  // state: the states of neighbouring slots follow no pattern a branch could
+  // learn.
+  int32_t count = 0;
   for (int32_t i = 0; i < slotCount; ++i) {
-    if (m.coinState[i] == state) s.coins[s.coinCount++] = i;
+    s.coins[count] = i;
+    count += m.coinState[i] == state ? 1 : 0;
   }
-  if (s.coinCount == 0) return;
+  s.coinCount = count;
+  if (count == 0) return;
   s.minX = s.maxX = m.coinX[s.coins[0]];
   s.minY = s.maxY = m.coinY[s.coins[0]];
   for (int32_t n = 1; n < s.coinCount; ++n) {
@@ -237,9 +242,11 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
       if (w * 64 >= kBonusFirst) break;
       if (w * 64 + 64 > kBonusFirst) bits &= (uint64_t{1} << (kBonusFirst & 63)) - 1;
     }
+    // Whether a chain member is in the pass's state follows no pattern, so
+    // its step is chosen without a branch.
     for (; bits; bits &= bits - 1) {
       const int32_t a = w * 64 + std::countr_zero(bits);
-      if (m.coinState[a] == state) m.coinY[a] += step;
+      m.coinY[a] += m.coinState[a] == state ? step : 0;
     }
   }
   if (!bonusRules) return;
@@ -254,9 +261,8 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
     if (w * 64 < kBonusFirst) bits &= ~((uint64_t{1} << (kBonusFirst & 63)) - 1);
     for (; bits; bits &= bits - 1) {
       const int32_t a = w * 64 + std::countr_zero(bits);
-      if (m.coinState[a] == state && bonusDrawIsZero(before, a - kBonusFirst)) {
-        m.coinY[a] += step / 2;
-      }
+      const bool moves = (m.coinState[a] == state) & bonusDrawIsZero(before, a - kBonusFirst);
+      m.coinY[a] += moves ? step / 2 : 0;
     }
   }
 }
@@ -300,13 +306,18 @@ namespace {
 // recorded Behind. The x distance is taken modulo 2^32 as a difference of
 // int32 positions.
 void relateDropped(MachineState& m, int32_t t, int32_t v) {
-  if (static_cast<uint32_t>(m.coinX[v]) - static_cast<uint32_t>(m.coinX[t]) + 6u > 12u) return;
-  if (m.coinState[v] != OnField) return;
   const int32_t lo = std::min(v, t);
   const int32_t hi = std::max(v, t);
-  const int32_t dy = m.coinY[lo] - m.coinY[hi];
-  if (dy < -12 || dy > 12 || m.contact.related(lo, hi)) return;
-  m.contact.relate(lo, hi, dy > 0 ? Ahead : Behind);
+  // dy = coinY[lo] - coinY[hi], taken modulo 2^32 like the x distance.
+  const uint32_t dy = static_cast<uint32_t>(m.coinY[lo]) - static_cast<uint32_t>(m.coinY[hi]);
+  // The three tests of the coins' own values in one branch: which of them
+  // fails for a coin near in the index follows no pattern.
+  const bool inWindow =
+      (static_cast<uint32_t>(m.coinX[v]) - static_cast<uint32_t>(m.coinX[t]) + 6u <= 12u) &
+      (m.coinState[v] == OnField) & (dy + 12u <= 24u);
+  if (!inWindow || m.contact.related(lo, hi)) return;
+  // Within the window dy lies in -12..12: positive is Ahead.
+  m.contact.relate(lo, hi, dy - 1u < 12u ? Ahead : Behind);
 }
 
 // The field coins of the coin pass in progress, bucketed by x modulo
@@ -338,9 +349,15 @@ void indexFieldCoin(FastEngineScratch& s, int32_t slot, int32_t x) {
 void FastEngine::beginCoinPass(MachineState& m) {
   FastEngineScratch& s = m.scratch;
   s.dropHead.fill(-1);
-  s.dropIndexed.fill(0);
+  // Every slot links itself in front of its bucket's list, but only a field
+  // coin moves the list's head to itself (a slot left out is never reached
+  // through dropNext), so the loop has no branch on the slots' states.
   for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
-    if (m.coinState[i] == OnField) indexFieldCoin(s, i, m.coinX[i]);
+    const bool onField = m.coinState[i] == OnField;
+    const int32_t bucket = dropBucket(m.coinX[i]);
+    s.dropNext[i] = s.dropHead[bucket];
+    s.dropHead[bucket] = onField ? i : s.dropHead[bucket];
+    s.dropIndexed[i] = onField ? 1 : 0;
   }
   s.coinPassOpen = true;
 }

@@ -2,8 +2,15 @@
 // pushing of the coins it moves and the contacts recorded after it.
 #pragma once
 
+#include <algorithm>
+
 #include "machine/engine.h"
 #include "machine/machine_state.h"
+
+// The pusher's loops over every slot choose each coin's new y without a
+// branch: the states of neighbouring slots follow no pattern a branch
+// predictor could learn, and a select lets the compiler handle several
+// slots at once.
 
 // An advance half-stroke: shove the field coins at or behind the pusher face
 // onto it, push overlapping field coins apart, carry the deck coins forward.
@@ -12,11 +19,12 @@ void advanceHalf(MachineState& m) {
   m.stroke += 1;
   const int32_t line = fieldLine(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
-    if (m.coinState[i] == OnField && m.coinY[i] <= line) m.coinY[i] = line;
+    const int32_t y = m.coinY[i];
+    m.coinY[i] = m.coinState[i] == OnField && y <= line ? line : y;
   }
   Engine::resolveOverlaps(m, OnField, true);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
-    if (m.coinState[i] == OnPusher) m.coinY[i] += 8;
+    m.coinY[i] += m.coinState[i] == OnPusher ? 8 : 0;
   }
   if (m.stroke > 0) m.pusherReturning = 1;
   Engine::recordContacts(m, OnPusher, kCoinSlots, 6);
@@ -29,9 +37,8 @@ void returnHalf(MachineState& m) {
   m.stroke -= 1;
   const int32_t wall = deckBack(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
-    if (m.coinState[i] != OnPusher) continue;
-    m.coinY[i] -= 8;
-    if (m.coinY[i] <= wall) m.coinY[i] = wall;
+    const int32_t y = m.coinY[i];
+    m.coinY[i] = m.coinState[i] == OnPusher ? std::max(y - 8, wall) : y;
   }
   Engine::resolveOverlaps(m, OnPusher, false);
   Engine::recordContacts(m, OnField, kCoinSlots, 6);

@@ -342,6 +342,59 @@ TEST_P(FramePictures, CoinPassesDrawTheReferencePixels) {
   EXPECT_GT(drawn, 10) << "the passes must draw coins for the comparison to mean much";
 }
 
+// Queues of coin sprites in the shapes a batch that leaves out covered coins
+// could get wrong, each drawn by the batch and coin by coin.
+TEST_P(FramePictures, CoinBatchesDrawWhatEachCoinDrawnAtOnceWould) {
+  struct QueuedSprite {
+    int32_t x, y;
+    bool lying;
+  };
+  struct QueueShape {
+    const char* name;
+    std::vector<QueuedSprite> sprites;
+  };
+  std::vector<QueuedSprite> stack(40, QueuedSprite{100, 60, true});
+  std::vector<QueuedSprite> firstSticksOut = stack;
+  firstSticksOut.front() = {96, 57, false};
+  std::vector<QueuedSprite> lastSticksOut = stack;
+  lastSticksOut.back() = {104, 63, false};
+  std::vector<QueuedSprite> alternating;  // hidden, shown, hidden, ... across two piles
+  for (int32_t n = 0; n < 30; ++n) {
+    alternating.push_back({20, 20, n % 3 == 0});
+    alternating.push_back({150, 90 + n % 2, n % 2 == 0});
+  }
+  std::vector<QueuedSprite> offCanvasBetween = {
+      {50, 50, false}, {-40, 50, true}, {50, 50, true}, {50, 900, false}, {52, 51, false}};
+  const QueueShape shapes[] = {
+      {"one coin", {{10, 10, false}}},
+      {"a stack: only the last shows", stack},
+      {"the first of a stack sticks out", firstSticksOut},
+      {"the last of a stack sticks out", lastSticksOut},
+      {"hidden and shown coins alternate", alternating},
+      {"coins off the canvas between", offCanvasBetween},
+      {"every coin off the canvas", {{-20, 5, false}, {5, -20, true}, {300, 5, false}}},
+  };
+  for (const QueueShape& shape : shapes) {
+    Canvas each, batched;
+    each.attachBuffer(203, 157);
+    batched.attachBuffer(203, 157);
+    std::mt19937 g(7);
+    for (int64_t p = 0; p < int64_t{each.width} * each.height; ++p) {
+      each.pixels[p] = batched.pixels[p] = static_cast<uint32_t>(g());
+    }
+    beginSpriteFrame();
+    for (const QueuedSprite& q : shape.sprites) drawSprite(each, coinSprite(q.lying), q.x, q.y);
+    endSpriteFrame();
+    beginSpriteFrame();
+    for (const QueuedSprite& q : shape.sprites) {
+      FastEngine::queueCoinSprite(batched, q.x, q.y, q.lying);
+    }
+    FastEngine::flushCoinSprites(batched);
+    endSpriteFrame();
+    ASSERT_TRUE(samePixels(each, batched)) << shape.name << ": " << firstDifference(each, batched);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, FramePictures, ::testing::ValuesIn(kPictureSets),
                          [](const auto& param) { return std::string(param.param.name); });
 

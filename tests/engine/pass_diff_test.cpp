@@ -4,6 +4,7 @@
 // state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -214,6 +215,55 @@ TEST_P(PassDiff, FastEngineLeavesWhatTheReferenceLeaves) {
   }
   if (c.pass == Pass::ResolveFieldBonus || c.pass == Pass::ChainPush) {
     EXPECT_GT(bonusMoves, 0) << "no draw of the bonus rules hit 0";
+  }
+}
+
+// The pusher's loops over every slot move a coin only in the state each
+// step carries: a coin of each state, wide apart in x, at the pusher face,
+// behind it and just ahead of it, and on and near the deck's back wall.
+TEST(PusherLoops, MoveOnlyTheCoinsOfTheirState) {
+  struct Expect {
+    int32_t state;
+    bool shoved;  // onto the face by an advance step
+    bool rides;   // with the deck, both ways
+  };
+  const Expect expects[] = {{Free, false, false},
+                            {Dropping, false, false},
+                            {OnPusher, false, true},
+                            {OnField, true, false},
+                            {PaidOut, false, false}};
+  auto advance = std::make_unique<MachineState>();
+  auto back = std::make_unique<MachineState>();
+  back->stroke = 1;
+  back->pusherReturning = 1;
+  MachineState probe;
+  probe.stroke = advance->stroke + 1;
+  const int32_t face = fieldLine(probe);
+  const int32_t wall = deckBack(*back);
+  const int32_t offsets[] = {-30, -1, 0, 1, 9};  // from the face, and from the wall
+  int32_t slot = 0;
+  for (const Expect& e : expects) {
+    for (const int32_t offset : offsets) {
+      for (MachineState* m : {advance.get(), back.get()}) {
+        m->coinState[slot] = e.state;
+        m->coinX[slot] = 40 * slot;
+        m->coinY[slot] = (m == advance.get() ? face : wall) + offset;
+      }
+      ++slot;
+    }
+  }
+  pusherStep<FastEngine>(*advance);
+  pusherStep<FastEngine>(*back);
+  slot = 0;
+  for (const Expect& e : expects) {
+    for (const int32_t offset : offsets) {
+      const int32_t shoved = e.shoved && offset <= 0 ? face : face + offset;
+      EXPECT_EQ(advance->coinY[slot], e.rides ? shoved + 8 : shoved)
+          << "state " << e.state << " offset " << offset;
+      const int32_t rideBack = e.rides ? std::max(wall + offset - 8, wall) : wall + offset;
+      EXPECT_EQ(back->coinY[slot], rideBack) << "state " << e.state << " offset " << offset;
+      ++slot;
+    }
   }
 }
 
