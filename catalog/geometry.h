@@ -37,10 +37,13 @@ inline constexpr int32_t kBackX = 1, kBackY = -130;
 inline constexpr int32_t kBaseX = 0, kBaseY = 0;
 inline constexpr int32_t kTopX = 26, kTopY = -130;
 
-// The pusher's stroke counter runs through kStrokeMin..kStrokeMax. The bar is
+// The pusher's stroke counter runs through kStrokeMin..kStrokeMax, from
+// kStrokeStart; each half-stroke moves the deck and its coins kStrokePixels
+// forward or back. The bar is
 // drawn stretched with it: 2 pixels wider and 4 taller per step, so its front
 // edge runs 5 pixels in front of the pusher face (fieldLine).
-inline constexpr int32_t kStrokeMin = -4, kStrokeMax = 1;
+inline constexpr int32_t kStrokeMin = -4, kStrokeMax = 1, kStrokeStart = -3;
+inline constexpr int32_t kStrokePixels = 8;
 constexpr int32_t barX(int32_t stroke) {
   return 14 - stroke;
 }
@@ -60,17 +63,17 @@ static_assert(spriteFiles(SpriteId::Bar).width == barWidth(kStrokeMax) &&
 // The lines of the coins' road: the chutes' x, where a coin appears, the
 // drift line (a coin at or above it may pause and drifts sideways), the deck's
 // back wall (where a falling coin lands), the deck's front edge and the pusher
-// face (both moving 8 pixels per stroke step) and the payout line.
+// face (both moving kStrokePixels per stroke step) and the payout line.
 inline constexpr int32_t kLeftChuteX = 60;
 inline constexpr int32_t kRightChuteX = 138;
 inline constexpr int32_t kSpawnY = -140;
 inline constexpr int32_t kDriftLineY = -66;
 inline constexpr int32_t kDeckBack = 25;
 constexpr int32_t deckEdgeAt(int32_t stroke) {
-  return 8 * stroke + 103;
+  return kStrokePixels * stroke + 103;
 }
 constexpr int32_t fieldLineAt(int32_t stroke) {
-  return 8 * stroke + 118;
+  return kStrokePixels * stroke + 118;
 }
 inline constexpr int32_t kPayoutLine = 193;
 

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "machine/machine_rand.h"
+#include "machine/pair_rules.h"
 
 namespace {
 
@@ -127,22 +128,22 @@ void buildWindows(const FastEngineScratch& s, std::array<SlotBits, kMaxLines>& l
   }
 }
 
-// One unrelated pair (i < k, both in the pass's state, within 2 pixels in
-// x), compared at the coins' current places.
+// One unrelated pair (i < k, both in the pass's state, within kOverlapReachX
+// in x), compared at the coins' current places.
 void resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonusRules) {
   const int32_t d = m.coinY[i] - m.coinY[k];
-  if (d >= 0 && d <= 6) {
-    // Coin i level with or ahead of coin k moves to 7 ahead of it; a bonus
+  if (d >= 0 && d <= kCoinGap - 1) {
+    // Coin i level with or ahead of coin k moves to kCoinGap ahead of it; a bonus
     // coin i only on a draw of 0, and then half as far.
     if (bonusRules && i >= kBonusFirst) {
-      if (machineRand(m) % 1000 == 0) m.coinY[i] += (7 - d) / 2;
+      if (machineRand(m) % kBonusPushOdds == 0) m.coinY[i] += (kCoinGap - d) / 2;
     } else {
-      m.coinY[i] += 7 - d;
+      m.coinY[i] += kCoinGap - d;
     }
-    FastEngine::chainPush(m, i, 13 - d, state, bonusRules);
-  } else if (d >= -6 && d <= -1) {
-    m.coinY[k] += d + 7;
-    FastEngine::chainPush(m, i, 13 + d, state, bonusRules);
+    FastEngine::chainPush(m, i, kChainPushBase - d, state, bonusRules);
+  } else if (d >= -(kCoinGap - 1) && d <= -1) {
+    m.coinY[k] += d + kCoinGap;
+    FastEngine::chainPush(m, i, kChainPushBase + d, state, bonusRules);
   }
 }
 
@@ -165,7 +166,8 @@ constexpr DrawSteps makeDrawSteps() {
 constexpr DrawSteps kBonusDraws = makeDrawSteps();
 
 // Whether draw number n + 1 (counting from 1) of the state `before` is 0
-// modulo 1000.
+// modulo kBonusPushOdds.
+static_assert(kBonusPushOdds == 1000, "bonusDrawIsZero divides by 1000 with a multiply");
 bool bonusDrawIsZero(uint32_t before, int32_t n) {
   const uint32_t draw =
       static_cast<uint32_t>(drawOf(kBonusDraws.mul[n] * before + kBonusDraws.add[n]));
@@ -215,7 +217,7 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
     resolveAllPairs(m, state, bonusRules);
     return;
   }
-  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, 2);
+  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
     if (n + kAhead < s.coinCount) prefetchRow(m.contact.relatedRow(s.coins[n + kAhead]));
@@ -301,8 +303,8 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
 
 namespace {
 
-// Relates field coin t to field coin v (v != t) when they lie within 6
-// pixels in x and 12 in y and are not yet related; a level pair (dy 0) is
+// Relates field coin t to field coin v (v != t) when they lie within
+// kDropReachX in x and kDropReachY in y and are not yet related; a level pair (dy 0) is
 // recorded Behind. The x distance is taken modulo 2^32 as a difference of
 // int32 positions.
 void relateDropped(MachineState& m, int32_t t, int32_t v) {
@@ -313,11 +315,12 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
   // The three tests of the coins' own values in one branch: which of them
   // fails for a coin near in the index follows no pattern.
   const bool inWindow =
-      (static_cast<uint32_t>(m.coinX[v]) - static_cast<uint32_t>(m.coinX[t]) + 6u <= 12u) &
-      (m.coinState[v] == OnField) & (dy + 12u <= 24u);
+      (static_cast<uint32_t>(m.coinX[v]) - static_cast<uint32_t>(m.coinX[t]) + kDropReachX <=
+       2u * kDropReachX) &
+      (m.coinState[v] == OnField) & (dy + kDropReachY <= 2u * kDropReachY);
   if (!inWindow || m.contact.related(lo, hi)) return;
-  // Within the window dy lies in -12..12: positive is Ahead.
-  m.contact.relate(lo, hi, dy - 1u < 12u ? Ahead : Behind);
+  // Within the window dy lies in -kDropReachY..kDropReachY: positive is Ahead.
+  m.contact.relate(lo, hi, dy - 1u < uint32_t{kDropReachY} ? Ahead : Behind);
 }
 
 // The field coins of the coin pass in progress, bucketed by x modulo
@@ -371,8 +374,8 @@ void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
   FastEngineScratch& s = m.scratch;
   const int32_t tx = m.coinX[t];
   if (s.coinPassOpen) {
-    // Within a coin pass: only the buckets of the 13 columns within 6 pixels.
-    for (int32_t dx = -6; dx <= 6; ++dx) {
+    // Within a coin pass: only the buckets of the columns within kDropReachX.
+    for (int32_t dx = -kDropReachX; dx <= kDropReachX; ++dx) {
       const int32_t bucket =
           dropBucket(static_cast<int32_t>(static_cast<uint32_t>(tx) + static_cast<uint32_t>(dx)));
       for (int32_t v = s.dropHead[bucket]; v >= 0; v = s.dropNext[v]) {
@@ -383,13 +386,13 @@ void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
     return;
   }
   // Outside a pass: one sweep over the pool's x values finds the slots within
-  // 6 pixels of coin t in x (the rarest of the three conditions); only those
+  // kDropReachX of coin t in x (the rarest of the three conditions); only those
   // are looked at further.
   const uint32_t utx = static_cast<uint32_t>(tx);
   const int32_t* __restrict__ x = m.coinX.data();
   uint8_t* __restrict__ nearX = s.dropCandidate.data();
   for (int32_t v = 0; v < kCoinSlots; ++v) {
-    nearX[v] = static_cast<uint32_t>(x[v]) - utx + 6u <= 12u;
+    nearX[v] = static_cast<uint32_t>(x[v]) - utx + kDropReachX <= 2u * kDropReachX;
   }
   for (int32_t base = 0; base < kCoinSlots; base += 8) {
     uint64_t eight;

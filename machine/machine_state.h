@@ -50,7 +50,7 @@ struct MachineState {
   // Pair relations between slots, see contact_table.h.
   ContactTable contact;
 
-  int32_t stroke = -3;  // pusher stroke counter, -4..1
+  int32_t stroke = kStrokeStart;  // pusher stroke counter, kStrokeMin..kStrokeMax
   int32_t pusherReturning = 0;
   int32_t credits = 0;
   int32_t gateOffset = 0;  // multiple of 12 in 0..144

@@ -1,4 +1,4 @@
-// The pusher: one half-stroke per tick, 8 pixels forward or back, with the
+// The pusher: one half-stroke per tick, kStrokePixels forward or back, with the
 // pushing of the coins it moves and the contacts recorded after it.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 #include "machine/engine.h"
 #include "machine/machine_state.h"
+#include "machine/pair_rules.h"
 
 // The pusher's loops over every slot choose each coin's new y without a
 // branch: the states of neighbouring slots follow no pattern a branch
@@ -24,10 +25,10 @@ void advanceHalf(MachineState& m) {
   }
   Engine::resolveOverlaps(m, OnField, true);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
-    m.coinY[i] += m.coinState[i] == OnPusher ? 8 : 0;
+    m.coinY[i] += m.coinState[i] == OnPusher ? kStrokePixels : 0;
   }
-  if (m.stroke > 0) m.pusherReturning = 1;
-  Engine::recordContacts(m, OnPusher, kCoinSlots, 6);
+  if (m.stroke >= kStrokeMax) m.pusherReturning = 1;
+  Engine::recordContacts(m, OnPusher, kCoinSlots, kPusherContactReach);
 }
 
 // A return half-stroke: carry the deck coins back, but never behind the deck's
@@ -38,11 +39,11 @@ void returnHalf(MachineState& m) {
   const int32_t wall = deckBack(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
     const int32_t y = m.coinY[i];
-    m.coinY[i] = m.coinState[i] == OnPusher ? std::max(y - 8, wall) : y;
+    m.coinY[i] = m.coinState[i] == OnPusher ? std::max(y - kStrokePixels, wall) : y;
   }
   Engine::resolveOverlaps(m, OnPusher, false);
-  Engine::recordContacts(m, OnField, kCoinSlots, 6);
-  if (m.stroke < -3) m.pusherReturning = 0;
+  Engine::recordContacts(m, OnField, kCoinSlots, kPusherContactReach);
+  if (m.stroke <= kStrokeMin) m.pusherReturning = 0;
 }
 
 template <MachineEngine Engine>

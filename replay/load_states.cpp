@@ -7,6 +7,7 @@
 #include "catalog/geometry.h"
 #include "game/tick.h"
 #include "machine/fast_engine.h"
+#include "machine/pair_rules.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ constexpr int32_t landingTick() {
   while (kSpawnY + kFallAcceleration * n * (n + 1) / 2 < kDeckBack) ++n;
   return n;
 }
-// The pusher relates coins lying up to this far apart.
-constexpr int32_t kPusherContactReach = 6;
 
 // A coin falling from the chutes: after n falling ticks it has fallen
 // a·n·(n+1)/2 below spawnY with speed a·n (a the acceleration); it drifted

@@ -2,6 +2,7 @@
 
 #include "game/tick_steps.h"
 #include "machine/machine_rand.h"
+#include "machine/pair_rules.h"
 #include "machine/setup.h"
 
 void ReferenceEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules) {
@@ -11,18 +12,18 @@ void ReferenceEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonus
         continue;
       }
       const int32_t dx = m.coinX[i] - m.coinX[k];
-      if (dx < -2 || dx > 2) continue;
+      if (dx < -kOverlapReachX || dx > kOverlapReachX) continue;
       const int32_t d = m.coinY[i] - m.coinY[k];
-      if (d >= 0 && d <= 6) {
+      if (d >= 0 && d <= kCoinGap - 1) {
         if (bonusRules && i >= kBonusFirst) {
-          if (machineRand(m) % 1000 == 0) m.coinY[i] += (7 - d) / 2;
+          if (machineRand(m) % kBonusPushOdds == 0) m.coinY[i] += (kCoinGap - d) / 2;
         } else {
-          m.coinY[i] += 7 - d;
+          m.coinY[i] += kCoinGap - d;
         }
-        chainPush(m, i, 13 - d, state, bonusRules);
-      } else if (d >= -6 && d <= -1) {
-        m.coinY[k] += d + 7;
-        chainPush(m, i, 13 + d, state, bonusRules);
+        chainPush(m, i, kChainPushBase - d, state, bonusRules);
+      } else if (d >= -(kCoinGap - 1) && d <= -1) {
+        m.coinY[k] += d + kCoinGap;
+        chainPush(m, i, kChainPushBase + d, state, bonusRules);
       }
     }
   }
@@ -33,7 +34,7 @@ void ReferenceEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_
   for (int32_t a = 0; a < kCoinSlots; ++a) {
     int32_t move = step;
     if (bonusRules && a >= kBonusFirst) {
-      if (machineRand(m) % 1000 != 0) continue;
+      if (machineRand(m) % kBonusPushOdds != 0) continue;
       move = step / 2;
     }
     if (m.coinState[a] == state && a < i && m.contact.get(a, i) == Behind) m.coinY[a] += move;
@@ -70,10 +71,10 @@ void ReferenceEngine::recordDropContacts(MachineState& m, int32_t t) {
       continue;
     }
     const int32_t dx = m.coinX[lo] - m.coinX[hi];
-    if (dx < -6 || dx > 6) continue;
+    if (dx < -kDropReachX || dx > kDropReachX) continue;
     const int32_t dy = m.coinY[lo] - m.coinY[hi];
-    if (dy >= 0 && dy <= 12) m.contact.set(lo, hi, Ahead);
-    if (dy >= -12 && dy <= 0) m.contact.set(lo, hi, Behind);
+    if (dy >= 0 && dy <= kDropReachY) m.contact.set(lo, hi, Ahead);
+    if (dy >= -kDropReachY && dy <= 0) m.contact.set(lo, hi, Behind);
   }
 }
 
