@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/gdi_dib.h"
 #include "graphics/text.h"
 
 namespace {
@@ -113,15 +114,8 @@ CanvasRect drawThroughTemporaryDib(HDC dc, Canvas& canvas, const RECT& region, i
                                    const char* text, int length, uint32_t colorRefValue) {
   const int32_t regionWidth = region.right - region.left;
   const int32_t regionHeight = region.bottom - region.top;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = regionWidth;
-  info.bmiHeader.biHeight = -regionHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = createTopDownDib(dc, regionWidth, regionHeight, bits);
   CanvasRect changed;
   if (dib != nullptr && bits != nullptr) {
     HGDIOBJ oldBitmap = SelectObject(dc, dib);

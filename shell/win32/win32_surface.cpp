@@ -1,6 +1,7 @@
 // Memory DC and DIB-section back buffers of the program's two canvases.
 #include "shell/win32/win32_surface.h"
 
+#include "graphics/gdi_dib.h"
 #include "graphics/text_gdi.h"
 
 namespace {
@@ -50,15 +51,8 @@ void attach(Canvas& canvas, HWND window, int32_t width, int32_t height) {
 
   record->windowDc = GetDC(window);
   record->memoryDc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // negative: rows top-down, as the Canvas keeps them
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  record->backBuffer = CreateDIBSection(record->windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  record->backBuffer = createTopDownDib(record->windowDc, width, height, bits);
   if (record->backBuffer != nullptr) SelectObject(record->memoryDc, record->backBuffer);
   ReleaseDC(window, record->windowDc);
   record->windowDc = nullptr;

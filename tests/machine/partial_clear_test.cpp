@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "graphics/gdi_dib.h"
 #include "graphics/text_gdi.h"
 #endif
 
@@ -38,15 +39,8 @@ class TestSurface {
 #ifdef _WIN32
     if (throughDc) {
       dc = CreateCompatibleDC(nullptr);
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      info.bmiHeader.biWidth = width;
-      info.bmiHeader.biHeight = -height;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
       void* bits = nullptr;
-      bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      bitmap = createTopDownDib(dc, width, height, bits);
       if (dc != nullptr && bitmap != nullptr && bits != nullptr) {
         old = SelectObject(dc, bitmap);
         canvas.attachExternal(static_cast<uint32_t*>(bits), width, height);

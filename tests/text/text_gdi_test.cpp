@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/gdi_dib.h"
 #include "graphics/text.h"
 #include "tests/text/text_box_checks.h"
 
@@ -80,15 +81,8 @@ TEST_F(GdiText, DrawingThroughTheCanvasDcMatchesTheTemporaryDc) {
   const std::vector<uint32_t> expected = snapshot();
 
   HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = canvas.width;
-  info.bmiHeader.biHeight = -canvas.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = createTopDownDib(dc, canvas.width, canvas.height, bits);
   ASSERT_NE(dib, nullptr);
   HGDIOBJ oldBitmap = SelectObject(dc, dib);
   Canvas shellCanvas;
@@ -112,15 +106,8 @@ class DcCanvas {
  public:
   DcCanvas(int32_t width, int32_t height) {
     dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dib = createTopDownDib(dc, width, height, bits);
     oldBitmap = SelectObject(dc, dib);
     canvas.attachExternal(static_cast<uint32_t*>(bits), width, height);
     setTextDc(canvas, dc);

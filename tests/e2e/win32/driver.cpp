@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/gdi_dib.h"
+
 namespace {
 
 int failures = 0;
@@ -262,15 +264,8 @@ Shot capture(const RECT& screenRect) {
   shot.height = screenRect.bottom - screenRect.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = shot.width;
-  info.bmiHeader.biHeight = -shot.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = createTopDownDib(screen, shot.width, shot.height, bits);
   HGDIOBJ old = SelectObject(memory, dib);
   BitBlt(memory, 0, 0, shot.width, shot.height, screen, screenRect.left, screenRect.top, SRCCOPY);
   GdiFlush();
