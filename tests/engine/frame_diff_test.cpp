@@ -112,9 +112,14 @@ class FramePictures : public ::testing::TestWithParam<PictureSet> {
  protected:
   void SetUp() override {
     const PictureSet& set = GetParam();
+    // The test's name without its "/<set>" (a slash would make a folder in a
+    // folder, the outer one left behind), and a number of this run's own:
+    // two builds' tests running at once must not share a folder.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::random_device random;
     dir = fs::temp_directory_path() /
-          ("zelvora-frame-diff-" + std::string(set.name) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("zelvora-frame-diff-" + std::string(set.name) + "-" + test.substr(0, test.find('/')) +
+           "-" + std::to_string(random()) + "-" + std::to_string(random()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const auto& entry : fs::directory_iterator(ZELVORA_BUILD_ASSETS)) {
