@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -134,9 +135,11 @@ TEST(CueWaveHeader, ClaimsBeyondTheFileAreCutToIt) {
 struct CueFiles : testing::Test {
   fs::path dir;
   void SetUp() override {
-    dir =
-        fs::temp_directory_path() / ("zelvora-cue-file-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder, not nested: a parameterised test's name holds a '/'.
+    std::string name = std::string("zelvora-cue-file-") + std::to_string(getpid()) + "-" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::temp_directory_path() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
