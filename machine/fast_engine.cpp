@@ -263,7 +263,9 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
     if (w * 64 < kBonusFirst) bits &= ~((uint64_t{1} << (kBonusFirst & 63)) - 1);
     for (; bits; bits &= bits - 1) {
       const int32_t a = w * 64 + std::countr_zero(bits);
-      const bool moves = (m.coinState[a] == state) & bonusDrawIsZero(before, a - kBonusFirst);
+      // Both tests, without a branch between them (a bitwise AND of 0s and 1s).
+      const bool moves = static_cast<unsigned>(m.coinState[a] == state) &
+                         static_cast<unsigned>(bonusDrawIsZero(before, a - kBonusFirst));
       m.coinY[a] += moves ? step / 2 : 0;
     }
   }
@@ -314,10 +316,11 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
   const uint32_t dy = static_cast<uint32_t>(m.coinY[lo]) - static_cast<uint32_t>(m.coinY[hi]);
   // The three tests of the coins' own values in one branch: which of them
   // fails for a coin near in the index follows no pattern.
-  const bool inWindow =
-      (static_cast<uint32_t>(m.coinX[v]) - static_cast<uint32_t>(m.coinX[t]) + kDropReachX <=
-       2u * kDropReachX) &
-      (m.coinState[v] == OnField) & (dy + kDropReachY <= 2u * kDropReachY);
+  const bool inWindow = static_cast<unsigned>(static_cast<uint32_t>(m.coinX[v]) -
+                                                  static_cast<uint32_t>(m.coinX[t]) + kDropReachX <=
+                                              2u * kDropReachX) &
+                        static_cast<unsigned>(m.coinState[v] == OnField) &
+                        static_cast<unsigned>(dy + kDropReachY <= 2u * kDropReachY);
   if (!inWindow || m.contact.related(lo, hi)) return;
   // Within the window dy lies in -kDropReachY..kDropReachY: positive is Ahead.
   m.contact.relate(lo, hi, dy - 1u < uint32_t{kDropReachY} ? Ahead : Behind);
