@@ -223,6 +223,13 @@ std::vector<uint8_t> flipped(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// Writes `bytes` to `path` at kFirstWrite into kSecond; the stamp of that version.
+FileStamp writeFirstVersion(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  EXPECT_TRUE(writeFile(path.string(), bytes));
+  setWriteTime(path, kSecond, kFirstWrite);
+  return fileStampOf(path.string().c_str());
+}
+
 #ifndef _WIN32
 // A rewrite at the same size whose write time is put back (as cp -p and
 // touch -r do) is still a new version: the change time moves with every
@@ -232,9 +239,7 @@ TEST(FileStamp, RewriteWithItsWriteTimePutBackIsANewVersion) {
   TempDir dir;
   const std::filesystem::path path = dir.path() / "a.bmp";
   const std::vector<uint8_t> bytes = smallBitmap();
-  ASSERT_TRUE(writeFile(path.string(), bytes));
-  setWriteTime(path, kSecond, kFirstWrite);
-  const FileStamp before = fileStampOf(path.string().c_str());
+  const FileStamp before = writeFirstVersion(path, bytes);
   FileStamp after = before;
   for (int tries = 0; tries < 2000 && after.changeTime == before.changeTime; ++tries) {
     if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -255,9 +260,7 @@ TEST_P(FileStampChange, GivesANewStamp) {
   TempDir dir;
   const std::filesystem::path path = dir.path() / "a.bmp";
   const std::vector<uint8_t> bytes = smallBitmap();
-  ASSERT_TRUE(writeFile(path.string(), bytes));
-  setWriteTime(path, kSecond, kFirstWrite);
-  const FileStamp before = fileStampOf(path.string().c_str());
+  const FileStamp before = writeFirstVersion(path, bytes);
   GetParam().apply(path, bytes);
   const FileStamp after = fileStampOf(path.string().c_str());
   EXPECT_EQ(after.kind, FileKind::Regular);
