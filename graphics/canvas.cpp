@@ -65,6 +65,7 @@ void Canvas::attachBuffer(int32_t newWidth, int32_t newHeight) {
   ownedPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   pixels = ownedPixels.empty() ? nullptr : ownedPixels.data();
   drawnAll = true;
+  forgetDrawn();
 }
 
 void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t newHeight) {
@@ -73,23 +74,30 @@ void Canvas::attachExternal(uint32_t* externalPixels, int32_t newWidth, int32_t 
   height = std::max(newHeight, 0);
   pixels = (width > 0 && height > 0) ? externalPixels : nullptr;
   drawnAll = true;
+  forgetDrawn();
+}
+
+void Canvas::forgetDrawn() {
+  drawnBands.assign(static_cast<size_t>((int64_t{height} + kDrawnBandRows - 1) / kDrawnBandRows),
+                    DrawnSpan{});
 }
 
 void Canvas::markDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   if (drawnAll) return;
   const int32_t l = static_cast<int32_t>(std::clamp<int64_t>(std::min(left, right), 0, width));
   const int32_t r = static_cast<int32_t>(std::clamp<int64_t>(std::max(left, right), 0, width));
-  const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(std::min(top, bottom), 0, height));
-  const int32_t b = static_cast<int32_t>(std::clamp<int64_t>(std::max(top, bottom), 0, height));
+  const int64_t t = std::clamp<int64_t>(std::min(top, bottom), 0, height);
+  const int64_t b = std::clamp<int64_t>(std::max(top, bottom), 0, height);
   if (l >= r || t >= b) return;
-  if (drawnLeft >= drawnRight || drawnTop >= drawnBottom) {
-    drawnLeft = l, drawnTop = t, drawnRight = r, drawnBottom = b;
-    return;
+  for (int64_t band = t / kDrawnBandRows; band <= (b - 1) / kDrawnBandRows; ++band) {
+    DrawnSpan& span = drawnBands[static_cast<size_t>(band)];
+    if (span.left >= span.right) {
+      span = {l, r};
+    } else {
+      span.left = std::min(span.left, l);
+      span.right = std::max(span.right, r);
+    }
   }
-  drawnLeft = std::min(drawnLeft, l);
-  drawnTop = std::min(drawnTop, t);
-  drawnRight = std::max(drawnRight, r);
-  drawnBottom = std::max(drawnBottom, b);
 }
 
 void Canvas::notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -98,28 +106,10 @@ void Canvas::notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bott
             std::max(left, right) + reach, std::max(top, bottom) + reach);
 }
 
-void Canvas::clearBlack() {
-  if (!attached()) return;
-  if (drawnAll) {
-    std::fill(pixels, pixels + int64_t{width} * height, 0x000000u);
-  } else {
-    for (int32_t y = drawnTop; y < drawnBottom; ++y) {
-      std::fill(pixels + int64_t{y} * width + drawnLeft, pixels + int64_t{y} * width + drawnRight,
-                0x000000u);
-    }
-  }
-  drawnAll = false;
-  drawnLeft = drawnTop = drawnRight = drawnBottom = 0;
-}
-
-void Canvas::clearBlackAround(int64_t keepLeft, int64_t keepTop, int64_t keepRight,
-                              int64_t keepBottom) {
-  if (!attached()) return;
-  const int32_t left = drawnAll ? 0 : drawnLeft;
-  const int32_t right = drawnAll ? width : drawnRight;
-  const int32_t top = drawnAll ? 0 : drawnTop;
-  const int32_t bottom = drawnAll ? height : drawnBottom;
-  // The kept box, within the cleared one.
+void Canvas::fillBlackAround(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                             int64_t keepLeft, int64_t keepTop, int64_t keepRight,
+                             int64_t keepBottom) {
+  // The kept box, within the filled one.
   const int64_t keepL = std::clamp<int64_t>(keepLeft, left, right);
   const int64_t keepR = std::clamp<int64_t>(keepRight, keepL, right);
   const int64_t keepT = std::clamp<int64_t>(keepTop, top, bottom);
@@ -133,8 +123,28 @@ void Canvas::clearBlackAround(int64_t keepLeft, int64_t keepTop, int64_t keepRig
       std::fill(row + left, row + right, 0x000000u);
     }
   }
+}
+
+void Canvas::clearBlack() {
+  clearBlackAround(0, 0, 0, 0);
+}
+
+void Canvas::clearBlackAround(int64_t keepLeft, int64_t keepTop, int64_t keepRight,
+                              int64_t keepBottom) {
+  if (!attached()) return;
+  if (drawnAll) {
+    fillBlackAround(0, 0, width, height, keepLeft, keepTop, keepRight, keepBottom);
+  } else {
+    for (size_t band = 0; band < drawnBands.size(); ++band) {
+      const DrawnSpan& span = drawnBands[band];
+      if (span.left >= span.right) continue;
+      const int64_t top = static_cast<int64_t>(band) * kDrawnBandRows;
+      fillBlackAround(span.left, top, span.right, std::min<int64_t>(top + kDrawnBandRows, height),
+                      keepLeft, keepTop, keepRight, keepBottom);
+    }
+  }
   drawnAll = false;
-  drawnLeft = drawnTop = drawnRight = drawnBottom = 0;
+  forgetDrawn();
 }
 
 void Canvas::clearWhite() {

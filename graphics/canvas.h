@@ -14,6 +14,7 @@
 // Text is one free function (graphics/text.h) that each text backend defines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,16 @@ class Canvas {
   // shells, say) says where with markDrawn, or markAllDrawn.
   void markDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
   void markAllDrawn() { drawnAll = true; }
+  // Whether the box left..right x top..bottom (right and bottom excluded,
+  // inside the buffer) lies in what is marked drawn already.
+  bool drawnCovers(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+    if (drawnAll) return true;
+    for (int64_t band = top / kDrawnBandRows; band <= (bottom - 1) / kDrawnBandRows; ++band) {
+      const DrawnSpan& span = drawnBands[static_cast<size_t>(band)];
+      if (left < span.left || right > span.right) return false;
+    }
+    return true;
+  }
 
   void clearBlack();
   // clearBlack for a caller that is about to overwrite every pixel of the
@@ -116,12 +127,26 @@ class Canvas {
   // Widens the drawn area by a shape drawn with the current pen around a box.
   void notePenDrawn(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
+  // The columns left..right (right excluded) of one band of rows; empty when
+  // left >= right.
+  struct DrawnSpan {
+    int32_t left = 0;
+    int32_t right = 0;
+  };
+  // Rows are marked drawn in bands of this many: the HUD's text and the
+  // machine lie side by side in a few bands only, so a clear leaves the
+  // black between them under the machine alone.
+  static constexpr int64_t kDrawnBandRows = 16;
+
+  // Fills with black the columns left..right of rows top..bottom, leaving
+  // out the kept box.
+  void fillBlackAround(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t keepLeft,
+                       int64_t keepTop, int64_t keepRight, int64_t keepBottom);
+  void forgetDrawn();
+
   std::vector<uint32_t> ownedPixels;
-  // What may differ from black since the last clearBlack: everything, or the
-  // box drawnLeft..drawnRight x drawnTop..drawnBottom (right/bottom excluded).
+  // What may differ from black since the last clearBlack: everything, or in
+  // each band of kDrawnBandRows rows the columns of its span.
   bool drawnAll = true;
-  int32_t drawnLeft = 0;
-  int32_t drawnTop = 0;
-  int32_t drawnRight = 0;
-  int32_t drawnBottom = 0;
+  std::vector<DrawnSpan> drawnBands;
 };

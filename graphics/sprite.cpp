@@ -135,10 +135,7 @@ void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const u
   }
   // Most coins of a frame land inside the box already drawn, which then
   // stays as it is.
-  if (!drawnAll &&
-      !(left >= drawnLeft && top >= drawnTop && right <= drawnRight && bottom <= drawnBottom)) {
-    markDrawn(left, top, right, bottom);
-  }
+  if (!drawnCovers(left, top, right, bottom)) markDrawn(left, top, right, bottom);
 
   uint32_t* const dst = pixels + top * width + left;
   const size_t from = static_cast<size_t>((top - y) * spriteWidth + (left - x));

@@ -170,6 +170,65 @@ TEST(PartialClear, EveryKindOfDrawingIsCleared) {
   }
 }
 
+// Marked boxes of every shape a band of rows can get wrong (across a band's
+// edge, two apart in one band, in the short last band, reaching past the
+// buffer), cleared around a kept box: every pixel outside the kept box comes
+// out black and the kept box keeps its pixels.
+TEST(PartialClear, ClearAroundAKeptBoxClearsEveryMarkedPixel) {
+  struct Box {
+    int32_t left, top, right, bottom;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Box> marked;
+  };
+  const Box keep{60, 20, 240, 170};
+  const std::vector<Case> cases = {
+      {"one row on each side of a band edge", {{10, 15, 20, 17}}},
+      {"two boxes far apart in one band", {{0, 3, 5, 9}, {290, 5, 300, 12}}},
+      {"the short last band", {{100, 190, 140, 200}}},
+      {"every band at once", {{0, 0, 300, 200}}},
+      {"past every edge of the buffer", {{-20, -20, 8, 8}, {295, 195, 330, 240}}},
+      {"left and right of the kept box", {{30, 40, 70, 60}, {230, 150, 260, 180}}},
+      {"inside the kept box only", {{100, 50, 120, 90}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Canvas c;
+    c.attachBuffer(300, 200);
+    c.clearBlack();
+    for (const Box& box : test.marked) {
+      for (int32_t y = std::max(box.top, 0); y < std::min(box.bottom, c.height); ++y) {
+        for (int32_t x = std::max(box.left, 0); x < std::min(box.right, c.width); ++x) {
+          c.pixels[y * c.width + x] = 0xFFFFFF;
+        }
+      }
+      c.markDrawn(box.left, box.top, box.right, box.bottom);
+    }
+    std::vector<uint32_t> kept;
+    for (int32_t y = keep.top; y < keep.bottom; ++y) {
+      for (int32_t x = keep.left; x < keep.right; ++x) kept.push_back(c.pixelAt(x, y));
+    }
+    c.clearBlackAround(keep.left, keep.top, keep.right, keep.bottom);
+    size_t at = 0;
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        const bool inKept = x >= keep.left && x < keep.right && y >= keep.top && y < keep.bottom;
+        if (inKept) {
+          ASSERT_EQ(c.pixelAt(x, y), kept[at++]) << x << "," << y;
+        } else {
+          ASSERT_EQ(c.pixelAt(x, y), 0u) << x << "," << y;
+        }
+      }
+    }
+    // A mark after the clear counts from nothing drawn again.
+    c.pixels[c.width * 199 + 299] = 0xFFFFFF;
+    c.markDrawn(299, 199, 300, 200);
+    c.clearBlack();
+    EXPECT_EQ(c.pixelAt(299, 199), 0u);
+  }
+}
+
 TEST(PartialClear, FramesEqualFullyClearedFrames) {
   const InAssetFolder assets;
   for (const bool throughDc : surfaceKinds()) {
