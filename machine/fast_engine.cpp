@@ -37,11 +37,16 @@ constexpr int32_t kAhead = 1;
 
 using SlotBits = FastEngineScratch::SlotBits;
 
-// Asks for all cache lines of a bit row at once, so their loads overlap
-// instead of waiting for each other (the rows of a 5000-slot table lie
-// beyond the nearer caches).
+// Asks for all cache lines of words from..to (excluded) of a bit row at
+// once, so their loads overlap instead of waiting for each other (the rows
+// of a 5000-slot table lie beyond the nearer caches).
+void prefetchWords(const uint64_t* row, int32_t from, int32_t to) {
+  if (from >= to) return;
+  for (int32_t w = from; w < to; w += 8) __builtin_prefetch(row + w);
+  __builtin_prefetch(row + to - 1);
+}
 void prefetchRow(const uint64_t* row) {
-  for (int32_t w = 0; w < kWords; w += 8) __builtin_prefetch(row + w);
+  prefetchWords(row, 0, kWords);
 }
 
 // The bits of a word that stand for slots above `slot` (all of them in the
@@ -98,6 +103,8 @@ void collectCoins(MachineState& m, int32_t state, int32_t slotCount) {
   }
   s.coinCount = count;
   if (count == 0) return;
+  s.firstWord = s.coins[0] >> 6;
+  s.endWord = (s.coins[count - 1] >> 6) + 1;
   s.minX = s.maxX = m.coinX[s.coins[0]];
   s.minY = s.maxY = m.coinY[s.coins[0]];
   for (int32_t n = 1; n < s.coinCount; ++n) {
@@ -113,11 +120,16 @@ int64_t lineCount(int32_t low, int32_t high) {
   return int64_t{high} - low + 1;
 }
 
-// Fills lines[0 .. count-1]: line p gets the bit of every collected coin
-// whose position lies within `reach` of low + p.
+// Fills the pass's words of lines[0 .. count-1]: line p gets the bit of
+// every collected coin whose position lies within `reach` of low + p. A
+// machine with its coins in a few low slots (the set-up's) clears a few
+// words per line, not a row over every slot.
 void buildWindows(const FastEngineScratch& s, std::array<SlotBits, kMaxLines>& lines, int32_t count,
                   const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach) {
-  std::memset(lines.data(), 0, sizeof(SlotBits) * static_cast<size_t>(count));
+  const size_t words = static_cast<size_t>(s.endWord - s.firstWord);
+  for (int32_t line = 0; line < count; ++line) {
+    std::memset(lines[line].data() + s.firstWord, 0, words * sizeof(uint64_t));
+  }
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t slot = s.coins[n];
     const int32_t p = position[slot] - low;
@@ -220,10 +232,13 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
   buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
-    if (n + kAhead < s.coinCount) prefetchRow(m.contact.relatedRow(s.coins[n + kAhead]));
+    if (n + kAhead < s.coinCount) {
+      const int32_t next = s.coins[n + kAhead];
+      prefetchWords(m.contact.relatedRow(next), next >> 6, s.endWord);
+    }
     const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
     const uint64_t* related = m.contact.relatedRow(i);
-    forCandidateWords(near, near, related, i >> 6, kWords, bitsAbove(i),
+    forCandidateWords(near, near, related, i >> 6, s.endWord, bitsAbove(i),
                       [&](int32_t w, uint64_t bits) {
                         for (; bits; bits &= bits - 1) {
                           resolvePair(m, i, w * 64 + std::countr_zero(bits), state, bonusRules);
@@ -285,14 +300,16 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
   }
   buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, reach);
   buildWindows(s, s.nearY, static_cast<int32_t>(rows), m.coinY, s.minY, reach);
-  const int32_t words = (slotCount + 63) / 64;
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t j = s.coins[n];
-    if (n + kAhead < s.coinCount) prefetchRow(m.contact.relatedRow(s.coins[n + kAhead]));
+    if (n + kAhead < s.coinCount) {
+      const int32_t next = s.coins[n + kAhead];
+      prefetchWords(m.contact.relatedRow(next), next >> 6, s.endWord);
+    }
     const uint64_t* nearX = s.nearX[m.coinX[j] - s.minX].data();
     const uint64_t* nearY = s.nearY[m.coinY[j] - s.minY].data();
     const uint64_t* related = m.contact.relatedRow(j);
-    forCandidateWords(nearX, nearY, related, j >> 6, words, bitsAbove(j),
+    forCandidateWords(nearX, nearY, related, j >> 6, s.endWord, bitsAbove(j),
                       [&](int32_t w, uint64_t bits) {
                         for (; bits; bits &= bits - 1) {
                           const int32_t k = w * 64 + std::countr_zero(bits);

@@ -33,8 +33,11 @@ struct FastEngineScratch {
   std::array<int32_t, kSlots> coins;
   int32_t coinCount = 0;
   int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  // The words of a slot bit row that hold the pass's coins: firstWord up to
+  // endWord (excluded). No pass reads a word of a bit row outside them.
+  int32_t firstWord = 0, endWord = 0;
   // nearX[c]: the coins whose x lies within the pass's reach of minX + c;
-  // nearY[r] likewise for y.
+  // nearY[r] likewise for y. Only the pass's words are written.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
   // A drop outside a coin pass: the slots within reach of the dropped coin in x.
