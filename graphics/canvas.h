@@ -150,3 +150,11 @@ class Canvas {
   bool drawnAll = true;
   std::vector<DrawnSpan> drawnBands;
 };
+
+// Whether sprites are blended eight pixels at a time (an AVX2 register, on
+// x86-64 processors that have it) or four (SSE2 on x86-64, SIMD128 in the
+// browser). Both give the same pixels. setWideSpriteBlend(false) turns the
+// wide blend off, so tests can check both; it turns on only where the
+// processor has it. Returns what is now in use.
+bool wideSpriteBlend();
+bool setWideSpriteBlend(bool on);

@@ -90,6 +90,86 @@ void blendRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_
     image += spriteStride;
   }
 }
+#if defined(__x86_64__)
+// Eight pixels at once, on processors with AVX2 (told at run time: the
+// program is built for every x86-64). The vectors live only inside the
+// functions built for AVX2.
+typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+constexpr size_t kWideGroup = sizeof(Pixels8) / sizeof(uint32_t);
+
+// The rows of 9 to 16 pixels (a coin's) whose bit is set in `chosen`, each
+// as two groups of eight, the second flush with the row's end; both are
+// read before either is written, as blendShortRow does.
+__attribute__((target("avx2"))) void blendChosenRowsOf16(uint32_t* dst, const uint32_t* mask,
+                                                          const uint32_t* image, size_t count,
+                                                          uint64_t chosen, int64_t dstStride,
+                                                          int64_t spriteStride) {
+  const size_t second = count - kWideGroup;
+  for (; chosen; chosen &= chosen - 1) {
+    const int64_t row = std::countr_zero(chosen);
+    uint32_t* const d = dst + row * dstStride;
+    const uint32_t* const m = mask + row * spriteStride;
+    const uint32_t* const c = image + row * spriteStride;
+    Pixels8 d0, m0, c0, d1, m1, c1;
+    std::memcpy(&d0, d, sizeof d0);
+    std::memcpy(&m0, m, sizeof m0);
+    std::memcpy(&c0, c, sizeof c0);
+    std::memcpy(&d1, d + second, sizeof d1);
+    std::memcpy(&m1, m + second, sizeof m1);
+    std::memcpy(&c1, c + second, sizeof c1);
+    d0 = (d0 | m0) & c0;
+    d1 = (d1 | m1) & c1;
+    std::memcpy(d, &d0, sizeof d0);
+    std::memcpy(d + second, &d1, sizeof d1);
+  }
+}
+
+// Every row of more than 16 pixels, in groups of eight; the last group, flush
+// with the row's end, is read before the row is written, as blendLongRow
+// does.
+__attribute__((target("avx2"))) void blendLongRowsWide(uint32_t* dst, const uint32_t* mask,
+                                                        const uint32_t* image, size_t count,
+                                                        int64_t rows, int64_t dstStride,
+                                                        int64_t spriteStride) {
+  const size_t last = count - kWideGroup;
+  for (int64_t row = 0; row < rows; ++row) {
+    Pixels8 td, tm, tc;
+    std::memcpy(&td, dst + last, sizeof td);
+    std::memcpy(&tm, mask + last, sizeof tm);
+    std::memcpy(&tc, image + last, sizeof tc);
+    const Pixels8 tail = (td | tm) & tc;
+    for (size_t i = 0; i < last; i += kWideGroup) {
+      Pixels8 d, m, c;
+      std::memcpy(&d, dst + i, sizeof d);
+      std::memcpy(&m, mask + i, sizeof m);
+      std::memcpy(&c, image + i, sizeof c);
+      d = (d | m) & c;
+      std::memcpy(dst + i, &d, sizeof d);
+    }
+    std::memcpy(dst + last, &tail, sizeof tail);
+    dst += dstStride;
+    mask += spriteStride;
+    image += spriteStride;
+  }
+}
+
+bool& wideBlendOn() {
+  static bool on = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return on;
+}
+#endif
+
+bool wideBlend() {
+#if defined(__x86_64__)
+  return wideBlendOn();
+#else
+  return false;
+#endif
+}
+
 // The rows of the clipped rectangle whose bit is set in `chosen` (bit r:
 // row r of the clipped rectangle).
 template <void (*BlendRow)(uint32_t*, const uint32_t*, const uint32_t*, size_t)>
@@ -101,6 +181,20 @@ void blendChosenRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image,
   }
 }
 }  // namespace
+
+bool wideSpriteBlend() {
+  return wideBlend();
+}
+
+bool setWideSpriteBlend(bool on) {
+#if defined(__x86_64__)
+  static const bool available = wideBlendOn();
+  wideBlendOn() = on && available;
+#else
+  (void)on;
+#endif
+  return wideBlend();
+}
 
 void Canvas::drawSprite(int32_t x, int32_t y, const char* imageFile, const char* maskFile,
                         int32_t spriteWidth, int32_t spriteHeight) {
@@ -148,6 +242,10 @@ void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const u
     if (rows < 64) chosen &= (uint64_t{1} << rows) - 1;
     if (image == mask) {
       blendChosenRows<copyRow>(dst, mask + from, image + from, count, chosen, width, spriteWidth);
+#if defined(__x86_64__)
+    } else if (count > kWideGroup && count <= 2 * kWideGroup && wideBlend()) {
+      blendChosenRowsOf16(dst, mask + from, image + from, count, chosen, width, spriteWidth);
+#endif
     } else if (count > 4 * kGroup) {
       blendChosenRows<blendLongRow>(dst, mask + from, image + from, count, chosen, width,
                                     spriteWidth);
@@ -192,6 +290,10 @@ void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const u
   }
   if (image == mask) {
     blendRows<copyRow>(dst, mask + from, image + from, count, rows, width, spriteWidth);
+#if defined(__x86_64__)
+  } else if (count > 2 * kWideGroup && wideBlend()) {
+    blendLongRowsWide(dst, mask + from, image + from, count, rows, width, spriteWidth);
+#endif
   } else if (count > 4 * kGroup) {
     blendRows<blendLongRow>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else if (count > 3 * kGroup) {

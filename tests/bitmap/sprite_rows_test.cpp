@@ -1,0 +1,83 @@
+// Canvas::drawSpriteRows on pictures in memory: every width, clip and choice
+// of rows gives (D | mask) & image on exactly the chosen rows, with the
+// blend eight pixels at a time where the processor has it and four at a
+// time: each row width has its own ending in each.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/canvas.h"
+
+namespace {
+
+constexpr int32_t kSide = 96;
+
+uint32_t background(int32_t x, int32_t y) {
+  return (static_cast<uint32_t>(x) * 0x010307u + static_cast<uint32_t>(y) * 0x0B0D11u) & 0xFFFFFF;
+}
+
+std::vector<uint32_t> picture(int32_t width, int32_t height, uint32_t seed) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<uint32_t>((i + 1) * 0x9E3779B9u * seed) & 0xFFFFFF;
+  }
+  return pixels;
+}
+
+// Turns the wide blend off for the test's life where asked.
+class BlendChoice {
+ public:
+  explicit BlendChoice(bool wide) : before(wideSpriteBlend()) { setWideSpriteBlend(wide); }
+  ~BlendChoice() { setWideSpriteBlend(before); }
+  BlendChoice(const BlendChoice&) = delete;
+  BlendChoice& operator=(const BlendChoice&) = delete;
+
+ private:
+  bool before;
+};
+
+TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
+  struct Place {
+    int32_t x, y;
+  };
+  const Place places[] = {{20, 30}, {-3, 40}, {kSide - 7, 50}, {10, -2}, {30, kSide - 3}};
+  const uint64_t choices[] = {~uint64_t{0}, 0x5555555555555555u, uint64_t{1} << 14, 0b110u, 0};
+  Canvas canvas;
+  canvas.attachBuffer(kSide, kSide);
+  for (const bool wide : {true, false}) {
+    const BlendChoice blend(wide);
+    if (wide && !wideSpriteBlend()) continue;  // the processor has no wide blend
+    SCOPED_TRACE(wide ? "eight at a time" : "four at a time");
+    for (int32_t width = 1; width <= 40; ++width) {
+      for (const int32_t height : {1, 15, 20}) {
+        const std::vector<uint32_t> image = picture(width, height, 5);
+        const std::vector<uint32_t> mask = picture(width, height, 11);
+        for (const Place& place : places) {
+          for (const uint64_t rows : choices) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << place.x << ","
+                                            << place.y << " rows " << std::hex << rows);
+            for (int32_t y = 0; y < kSide; ++y) {
+              for (int32_t x = 0; x < kSide; ++x) canvas.pixels[y * kSide + x] = background(x, y);
+            }
+            canvas.drawSpriteRows(place.x, place.y, image.data(), mask.data(), width, height,
+                                  rows);
+            for (int32_t y = 0; y < kSide; ++y) {
+              for (int32_t x = 0; x < kSide; ++x) {
+                const int32_t sx = x - place.x, sy = y - place.y;
+                const bool inside = sx >= 0 && sx < width && sy >= 0 && sy < height;
+                const bool chosen = inside && ((rows >> sy) & 1u) != 0;
+                const size_t at = static_cast<size_t>(sy * width + sx);
+                const uint32_t expected =
+                    chosen ? (background(x, y) | mask[at]) & image[at] : background(x, y);
+                ASSERT_EQ(canvas.pixelAt(x, y), expected) << x << "," << y;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
