@@ -7,7 +7,8 @@
 // Every iteration ticks a fresh copy of the same prepared machine; the copy
 // (several megabytes) is made outside the timed region. The frame is drawn
 // into a 1200 x 800 canvas from the build's assets. Counters give the sprite
-// cache's file checks and reads per tick.
+// cache's file checks (stamps taken), reads of the file watch's notices and
+// file reads per tick.
 //
 //   TickUndrawn/<engine>/<load>  the same tick into a canvas with no buffer,
 //                                so the difference to Tick/<engine>/<load> is
@@ -88,6 +89,8 @@ void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
   const double ticks = static_cast<double>(state.iterations());
   state.counters["fileChecks/tick"] =
       static_cast<double>(after.fileChecks - before.fileChecks) / ticks;
+  state.counters["fileWatchPolls/tick"] =
+      static_cast<double>(after.fileWatchPolls - before.fileWatchPolls) / ticks;
   state.counters["fileReads/tick"] =
       static_cast<double>(after.fileReads - before.fileReads) / ticks;
 }

@@ -6,33 +6,16 @@
 #include <sys/stat.h>
 #endif
 
-namespace {
-
 #ifdef _WIN32
+
+namespace {
 
 int64_t ticksOf(const FILETIME& time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
                               time.dwLowDateTime);
 }
 
-#else
-
-FileStamp stampFrom(const struct stat& info) {
-  FileStamp stamp;
-  stamp.kind = S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
-  stamp.size = static_cast<uint64_t>(info.st_size);
-  stamp.writeTime = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  stamp.changeTime = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-  stamp.volume = static_cast<uint64_t>(info.st_dev);
-  stamp.fileNumber = static_cast<uint64_t>(info.st_ino);
-  return stamp;
-}
-
-#endif
-
 }  // namespace
-
-#ifdef _WIN32
 
 FileStamp fileStampOf(const char* path) {
   FileStamp stamp;
@@ -61,16 +44,27 @@ FileStamp fileStampOf(const char* path) {
 
 #else
 
+FileStamp fileStampFromInfo(const struct stat& info) {
+  FileStamp stamp;
+  stamp.kind = S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+  stamp.size = static_cast<uint64_t>(info.st_size);
+  stamp.writeTime = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.changeTime = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  stamp.volume = static_cast<uint64_t>(info.st_dev);
+  stamp.fileNumber = static_cast<uint64_t>(info.st_ino);
+  return stamp;
+}
+
 FileStamp fileStampOf(const char* path) {
   struct stat info;
   if (stat(path, &info) != 0) return FileStamp();
-  return stampFrom(info);
+  return fileStampFromInfo(info);
 }
 
 FileStamp fileStampOfOpen(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) return FileStamp();
-  return stampFrom(info);
+  return fileStampFromInfo(info);
 }
 
 #endif

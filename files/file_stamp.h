@@ -15,6 +15,10 @@
 //   attributes only and shared for reading, writing and deleting, so that it
 //   never stands in a writer's way.
 // Looking never blocks on a named pipe or a device, and never reads one.
+//
+// Taking a stamp is one system call. A cache that looks at the same files
+// every frame can skip the look while the files' watch (files/file_watch.h)
+// has seen nothing happen to them.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +47,12 @@ struct FileStamp {
 FileStamp fileStampOf(const char* path);
 
 #ifndef _WIN32
+struct stat;
+
 // The stamp of an open file, the same as fileStampOf gives for its path: a
 // reader stamps the very file it read.
 FileStamp fileStampOfOpen(int fd);
+
+// The stamp that what stat or lstat told gives.
+FileStamp fileStampFromInfo(const struct stat& info);
 #endif

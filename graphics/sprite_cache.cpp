@@ -1,6 +1,7 @@
 // The sprite picture cache: the game's sprites in an array indexed by id, any
 // other names in a small fixed table with linear search; both checked
-// against the files' stamps.
+// against the files' stamps, which inside a frame are taken again only when
+// the file watch may have seen something happen to the file.
 #include "graphics/sprite_cache.h"
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "files/file_stamp.h"
+#include "files/file_watch.h"
 #include "graphics/bitmap.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 struct CacheClock {
   uint64_t epoch = 1;
   bool frameOpen = false;
+  bool watchPolled = false;  // the file watch's notices read in this frame
   uint64_t useClock = 0;
   SpriteCacheStats stats;
 };
@@ -35,9 +38,25 @@ bool checkDue(uint64_t checkedEpoch) {
   return !c.frameOpen || checkedEpoch != c.epoch;
 }
 
-FileStamp checkFile(const char* name) {
-  ++cacheClock().stats.fileChecks;
-  return fileStampOf(name);
+// The present stamp of a file whose last known stamp is `last`, given with
+// `ticket`. Outside a frame it is taken from the file every time. Inside a
+// frame the watch's notices are read once, at the frame's first check; a
+// file whose ticket still holds keeps its stamp, any other is watched again
+// and stamped, with a new ticket.
+FileStamp checkFile(const char* name, const FileStamp& last, FileTicket& ticket) {
+  CacheClock& c = cacheClock();
+  if (!c.frameOpen) {
+    ++c.stats.fileChecks;
+    return fileStampOf(name);
+  }
+  if (!c.watchPolled) {
+    c.watchPolled = true;
+    ++c.stats.fileWatchPolls;
+    pollFileWatch();
+  }
+  if (fileUnchanged(ticket)) return last;
+  ++c.stats.fileChecks;
+  return watchFile(name, ticket);
 }
 
 bool acceptableSize(int32_t width, int32_t height) {
@@ -92,6 +111,8 @@ struct SpriteSize {
 struct GameSprite {
   FileStamp imageStamp;
   FileStamp maskStamp;
+  FileTicket imageTicket = 0;
+  FileTicket maskTicket = 0;
   uint64_t checkedEpoch = 0;
   std::array<SpriteSize, kSizesPerSprite> sizes;
 };
@@ -106,8 +127,9 @@ std::array<GameSprite, kSpriteCount>& gameSprites() {
 void checkGameSprite(GameSprite& sprite, const SpriteFiles& files, bool ownMask) {
   if (!checkDue(sprite.checkedEpoch)) return;
   sprite.checkedEpoch = cacheClock().epoch;
-  const FileStamp image = checkFile(files.image);
-  const FileStamp mask = ownMask ? image : checkFile(files.mask);
+  const FileStamp image = checkFile(files.image, sprite.imageStamp, sprite.imageTicket);
+  const FileStamp mask =
+      ownMask ? image : checkFile(files.mask, sprite.maskStamp, sprite.maskTicket);
   if (!(image == sprite.imageStamp)) {
     sprite.imageStamp = image;
     for (SpriteSize& size : sprite.sizes) size.image.version = 0;
@@ -146,6 +168,7 @@ struct NamedEntry {
   int32_t width = 0;
   int32_t height = 0;
   FileStamp stamp;
+  FileTicket ticket = 0;
   Picture picture;
   uint64_t checkedEpoch = 0;
   uint64_t lastUse = 0;
@@ -229,7 +252,7 @@ NamedEntry& lookupNamed(const char* name, int32_t width, int32_t height, const N
   entry->lastUse = ++cacheClock().useClock;
   if (!checkDue(entry->checkedEpoch)) return *entry;
   entry->checkedEpoch = cacheClock().epoch;
-  const FileStamp now = checkFile(name);
+  const FileStamp now = checkFile(name, entry->stamp, entry->ticket);
   if (!(now == entry->stamp)) {
     entry->stamp = now;
     if (now.kind == FileKind::Regular) {
@@ -268,6 +291,7 @@ void beginSpriteFrame() {
   CacheClock& c = cacheClock();
   ++c.epoch;
   c.frameOpen = true;
+  c.watchPolled = false;
 }
 
 void endSpriteFrame() {

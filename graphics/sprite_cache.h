@@ -4,10 +4,9 @@
 // Every bitmap file is decoded and scaled once per size and kept; what is
 // kept is checked against the file's stamp (files/file_stamp.h: size,
 // last-write time to the system's finest step, volume and file number, and
-// on POSIX the change time)
-// before it is used, so a file rewritten in place or replaced on disk shows
-// from the next check on, while an unchanged one costs one look at the file
-// system and nothing more.
+// on POSIX the change time) before it is used, so a file rewritten in place,
+// replaced, deleted or created on disk shows from the next check on, while
+// an unchanged one is not read again.
 //
 // Two tables hold the pictures:
 // - The game's sprites (catalog/sprites.h) in an array indexed by SpriteId,
@@ -18,14 +17,23 @@
 //   and size, which evicts the one used longest ago.
 //
 // When files are checked:
-// - By default (no frame open) every lookup checks its files.
+// - By default (no frame open) every lookup checks its files: one stamp
+//   (a stat) per file.
 // - Between beginSpriteFrame() and endSpriteFrame() each file of an entry is
 //   checked at most once: whoever draws a frame holds a SpriteFrame around
 //   its tick, so the thousands of coin sprites of one frame cost one check
-//   per file, and a file replaced during a frame shows from the next frame.
+//   per file, and a file changed during a frame shows from the next frame.
 //   A new beginSpriteFrame() also ends the frame before it.
+// - Such a check costs no system call while the file watch
+//   (files/file_watch.h) holds the file's ticket: the frame's first check
+//   reads the watch's notices once, and only a file whose ticket went stale
+//   (something may have happened to it, its folder or the working
+//   directory) is watched again and stamped. A file the watch can't be
+//   trusted with (a symbolic link, or any file where there is no inotify:
+//   Windows, the browser) is stamped at each frame's check.
 //
-// A file that is missing is looked for again at its next check; a file that
+// A file that is missing is looked for again at its next check (inside
+// frames, once the watch has seen a file come by its name); a file that
 // exists but is not a bitmap the reader accepts is read again only once its
 // stamp changes. After a file's first load at a size, a lookup allocates
 // nothing. Everything here runs on the one GUI thread.
@@ -75,7 +83,8 @@ void clearSpriteCache();
 
 // How often the cache went to the file system since start or the last clear.
 struct SpriteCacheStats {
-  uint64_t fileChecks = 0;  // stamps taken
-  uint64_t fileReads = 0;   // files read and decoded
+  uint64_t fileChecks = 0;      // stamps taken
+  uint64_t fileWatchPolls = 0;  // reads of the file watch's notices: one per frame
+  uint64_t fileReads = 0;       // files read and decoded
 };
 SpriteCacheStats spriteCacheStats();

@@ -1,7 +1,9 @@
 // Canvas::drawSprite and the game's sprites drawn by id: (D | mask) & image
 // over the clipped rectangle, files read by bare name from the working
-// directory, and the cache that must show a replaced file from the next call
-// (or, inside a sprite frame, from the next frame).
+// directory, and the cache that must show a changed file from the next call
+// (or, inside a sprite frame, from the next frame), while inside frames an
+// unchanged file costs no stamp where the file watch works (Linux) and one
+// stamp per frame where it does not (Windows).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "files/file_stamp.h"
+#include "files/file_watch.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/game_sprites.h"
@@ -16,6 +20,7 @@
 #include "tests/bitmap/bmp_builder.h"
 #include "tests/bitmap/temp_dir.h"
 #include "tests/bitmap/write_time.h"
+#include "tests/files/file_changes.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -393,7 +398,8 @@ TEST_F(SpriteTest, SameSizeRewriteInTheSameSecondShowsFromTheNextFrame) {
 }
 
 // The bar is drawn at one size per stroke: each size is read once, and a
-// frame checks its two files once whatever the sizes drawn.
+// frame checks its two files at most once whatever the sizes drawn (not at
+// all while the watch holds their tickets).
 TEST_F(SpriteTest, AGameSpriteKeepsItsSizes) {
   save("bar.bmp", pattern(40, 40, 67));
   save("barmask.bmp", pattern(40, 40, 71));
@@ -411,7 +417,8 @@ TEST_F(SpriteTest, AGameSpriteKeepsItsSizes) {
     }
   }
   EXPECT_EQ(spriteCacheStats().fileReads, loaded.fileReads);
-  EXPECT_EQ(spriteCacheStats().fileChecks, loaded.fileChecks + 3 * 2);
+  EXPECT_EQ(spriteCacheStats().fileChecks, loaded.fileChecks + (kFileWatchBuilt ? 0 : 3 * 2));
+  EXPECT_EQ(spriteCacheStats().fileWatchPolls, loaded.fileWatchPolls + 3);
 }
 
 // A game sprite named by its files shares the entry its id finds; the
@@ -442,6 +449,164 @@ TEST_F(SpriteTest, AGameSpriteByNameAndByIdIsOneEntry) {
   EXPECT_EQ(spriteCacheStats().fileReads, loaded.fileReads + 1);
   endSpriteFrame();
 }
+
+// Every way a file can change between two frames (tests/files/file_changes.h)
+// shows from the next frame, for a picture drawn by name that is its own
+// mask and for a game sprite drawn by id whose mask changes.
+TEST_F(SpriteTest, EveryChangeBetweenFramesShowsFromTheNextFrame) {
+  using file_changes::After;
+  struct Way {
+    const char* label;
+    const char* image;
+    const char* mask;  // the file that changes
+    bool byId;
+    SpriteId id;
+  };
+  const Way ways[] = {
+      {"own mask by name", "pic.bmp", "pic.bmp", false, SpriteId::Back},
+      {"mask by id", "coin2.bmp", "coin2mask.bmp", true, SpriteId::LyingCoin},
+  };
+  const Bitmap image = pattern(15, 15, 89);
+  const Bitmap first = pattern(15, 15, 97);
+  const Bitmap second = pattern(15, 15, 101);
+  for (const Way& way : ways) {
+    for (const file_changes::FileChange& change : file_changes::fileChanges()) {
+      SCOPED_TRACE(testing::Message() << way.label << ": " << change.label);
+      TempDir caseDir(true);
+      clearSpriteCache();
+      const bool ownMask = std::string(way.image) == way.mask;
+      if (!ownMask) file_changes::writeFirstVersion(way.image, encodeBmp24(image));
+      if (!change.startsMissing) file_changes::writeFirstVersion(way.mask, encodeBmp24(first));
+      if (change.prepare) change.prepare(way.mask, encodeBmp24(second));
+      // Another working directory holds the unchanged image too.
+      if (!ownMask && std::filesystem::is_directory("other")) {
+        std::filesystem::copy_file(way.image, std::filesystem::path("other") / way.image);
+      }
+      const auto look = [&](SpritePair& pair) {
+        return way.byId ? lookupSprite(way.id, 15, 15, pair)
+                        : lookupSpritePair(way.image, way.mask, 15, 15, pair);
+      };
+      // Draws the sprite: the changing file holding `picture`, or missing.
+      const auto expectDrawn = [&](const Bitmap* picture) {
+        paintBackground();
+        if (way.byId) {
+          drawSprite(canvas, way.id, 5, 6);
+        } else {
+          canvas.drawSprite(5, 6, way.image, way.mask, 15, 15);
+        }
+        if (picture == nullptr) {
+          expectUnchanged();
+        } else {
+          expectComposite(5, 6, ownMask ? *picture : image, *picture);
+        }
+      };
+
+      beginSpriteFrame();
+      SpritePair before;
+      const bool had = look(before);
+      EXPECT_EQ(had, !change.startsMissing);
+      expectDrawn(had ? &first : nullptr);
+      endSpriteFrame();
+
+      const FileStamp imageBefore = fileStampOf(way.image);
+      change.apply(way.mask, encodeBmp24(second));
+      beginSpriteFrame();
+      const SpriteCacheStats ahead = spriteCacheStats();
+      SpritePair now;
+      const bool has = look(now);
+      EXPECT_GT(spriteCacheStats().fileChecks, ahead.fileChecks) << "stamped again";
+      EXPECT_EQ(has, change.after != After::Missing);
+      expectDrawn(change.after == After::Missing  ? nullptr
+                  : change.after == After::Second ? &second
+                                                  : &first);
+      if (had && has && change.newStamp) {
+        EXPECT_NE(now.maskVersion, before.maskVersion) << "read again";
+        if (!ownMask && fileStampOf(way.image) == imageBefore) {
+          EXPECT_EQ(now.imageVersion, before.imageVersion) << "the unchanged image is kept";
+        }
+      }
+      endSpriteFrame();
+    }
+  }
+}
+
+// Frame after frame of unchanged files: one read of the watch's notices per
+// frame, and no stamp (or, where nothing is watched, one per file).
+TEST_F(SpriteTest, AnUnchangedFileCostsNoStampInLaterFrames) {
+  save("pic.bmp", pattern(15, 15, 103));
+  save("coin2.bmp", pattern(15, 15, 107));
+  save("coin2mask.bmp", pattern(15, 15, 109));
+  const auto drawAll = [&] {
+    for (int32_t i = 0; i < 5; ++i) {
+      canvas.drawSprite(i, i, "pic.bmp", "pic.bmp", 15, 15);
+      drawSprite(canvas, SpriteId::LyingCoin, 20 + i, i);
+    }
+  };
+  {
+    const SpriteFrame frame;
+    drawAll();
+  }
+  const SpriteCacheStats loaded = spriteCacheStats();
+  EXPECT_EQ(loaded.fileChecks, 3u);
+  EXPECT_EQ(loaded.fileWatchPolls, 1u);
+  EXPECT_EQ(loaded.fileReads, 3u);
+  for (uint64_t frames = 1; frames <= 4; ++frames) {
+    const SpriteFrame frame;
+    drawAll();
+    const SpriteCacheStats now = spriteCacheStats();
+    EXPECT_EQ(now.fileWatchPolls, loaded.fileWatchPolls + frames);
+    EXPECT_EQ(now.fileChecks, loaded.fileChecks + (kFileWatchBuilt ? 0 : 3 * frames));
+    EXPECT_EQ(now.fileReads, loaded.fileReads);
+  }
+}
+
+// Frames written into the working directory beside the sprites, renamed and
+// deleted there: the sprites' files are not stamped again for them.
+TEST_F(SpriteTest, OtherFilesWrittenIntoTheFolderCauseNoStamps) {
+  const Bitmap picture = pattern(15, 15, 113);
+  save("pic.bmp", picture);
+  {
+    const SpriteFrame frame;
+    canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+  }
+  const SpriteCacheStats loaded = spriteCacheStats();
+  for (uint64_t frames = 1; frames <= 3; ++frames) {
+    const std::string png = "frame-" + std::to_string(frames) + ".png";
+    file_changes::writeBytes(png + ".tmp", std::vector<uint8_t>(100, 7));
+    std::filesystem::rename(png + ".tmp", png);
+    if (frames > 1) std::filesystem::remove("frame-" + std::to_string(frames - 1) + ".png");
+    const SpriteFrame frame;
+    paintBackground();
+    canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+    expectComposite(0, 0, picture, picture);
+    EXPECT_EQ(spriteCacheStats().fileChecks, loaded.fileChecks + (kFileWatchBuilt ? 0 : frames));
+  }
+}
+
+#ifndef _WIN32
+// A name that is a symbolic link can't be watched (its target may change
+// unseen): it is stamped every frame, and its target rewritten in place
+// shows from the next frame.
+TEST_F(SpriteTest, ALinkIsStampedEveryFrameAndItsTargetsRewriteShows) {
+  const Bitmap first = pattern(15, 15, 127);
+  const Bitmap second = pattern(15, 15, 131);
+  file_changes::writeFirstVersion("target.bmp", encodeBmp24(first));
+  std::filesystem::create_symlink("target.bmp", "pic.bmp");
+  const auto drawn = [&](const Bitmap& picture) {
+    const SpriteFrame frame;
+    const SpriteCacheStats ahead = spriteCacheStats();
+    paintBackground();
+    canvas.drawSprite(0, 0, "pic.bmp", "pic.bmp", 15, 15);
+    expectComposite(0, 0, picture, picture);
+    EXPECT_EQ(spriteCacheStats().fileChecks, ahead.fileChecks + 1);
+  };
+  drawn(first);
+  drawn(first);
+  file_changes::writeBytes("target.bmp", encodeBmp24(second));
+  setWriteTime("target.bmp", file_changes::kSecond, file_changes::kFirstWrite + 500000000);
+  drawn(second);
+}
+#endif
 
 }  // namespace
 
