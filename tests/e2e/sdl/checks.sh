@@ -31,6 +31,7 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
   shot before
   key Right Left Right
   arrows_sent=3
+  drop_tick=$(last_tick)
   # A dropped coin falls past the chutes within a few ticks, and the credits
   # change with the drops; watch each try for 4 ticks, and should the coins
   # fall unseen (a slow screenshot), drop one more.
@@ -120,8 +121,16 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
     quiet unmatched "$matches"
   check "credits text changes after the drops (and shows the frame's credits)" \
     shots_match before "$credits_shot"
-  check "falling coins appear below the chutes" \
-    shots_match before "$chutes_shot"
+  if [[ -n $chutes_shot ]]; then
+    check "falling coins appear below the chutes" \
+      shots_match before "$chutes_shot"
+  else
+    # Every screenshot came between two falls (each is slow on a loaded
+    # machine): the frames of the ticks after the drops, which the window's
+    # screenshots equal, must show the coins there.
+    check "falling coins appear below the chutes (in the frames of ticks $drop_tick to $ticks)" \
+      frame_shows_falling_coin "$drop_tick" "$ticks"
+  fi
   check "the machine keeps moving behind the About box (the window shows its frames)" \
     shots_match about-1 "$moved_shot"
   box_same=1

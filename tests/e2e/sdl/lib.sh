@@ -172,6 +172,18 @@ replay_record() {
   "$replayer" --assets "$assets" --replay "$work/$1.replay" --ticks "$2" --trace \
     --frames "$work/$1-frames" --every 1 >"$work/$1-replayed.out"
 }
+# frame_shows_falling_coin FROM TO: one of the replayed frames of ticks FROM
+# to TO (live-frames/, cut to the 1x client area) differs from the "before"
+# screenshot in the chutes.
+frame_shows_falling_coin() {
+  local t
+  for ((t = $1; t <= $2; t++)); do
+    [[ -f $work/live-frames/frame-$t.png ]] || continue
+    convert "$work/live-frames/frame-$t.png" -crop 384x391+0+0 +repage "$work/falling-$t.png"
+    differs before "falling-$t" "$chutes_area" && return 0
+  done
+  return 1
+}
 # shot_matches NAME: the screenshot equals a frame of its ticks (see $matches).
 matches=""
 shot_matches() {
