@@ -49,6 +49,15 @@ void prefetchRow(const uint64_t* row) {
   prefetchWords(row, 0, kWords);
 }
 
+// Asks for the part of the relation row that the pass reads for its coin
+// kAhead places after coin n (the slots above that coin's word).
+void prefetchRelationsAhead(const MachineState& m, int32_t n) {
+  const FastEngineScratch& s = m.scratch;
+  if (n + kAhead >= s.coinCount) return;
+  const int32_t next = s.coins[n + kAhead];
+  prefetchWords(m.contact.relatedRow(next), next >> 6, s.endWord);
+}
+
 // The bits of a word that stand for slots above `slot` (all of them in the
 // words after the slot's own).
 uint64_t bitsAbove(int32_t slot) {
@@ -232,10 +241,7 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
   buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
-    if (n + kAhead < s.coinCount) {
-      const int32_t next = s.coins[n + kAhead];
-      prefetchWords(m.contact.relatedRow(next), next >> 6, s.endWord);
-    }
+    prefetchRelationsAhead(m, n);
     const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
     const uint64_t* related = m.contact.relatedRow(i);
     forCandidateWords(near, near, related, i >> 6, s.endWord, bitsAbove(i),
@@ -302,10 +308,7 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
   buildWindows(s, s.nearY, static_cast<int32_t>(rows), m.coinY, s.minY, reach);
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t j = s.coins[n];
-    if (n + kAhead < s.coinCount) {
-      const int32_t next = s.coins[n + kAhead];
-      prefetchWords(m.contact.relatedRow(next), next >> 6, s.endWord);
-    }
+    prefetchRelationsAhead(m, n);
     const uint64_t* nearX = s.nearX[m.coinX[j] - s.minX].data();
     const uint64_t* nearY = s.nearY[m.coinY[j] - s.minY].data();
     const uint64_t* related = m.contact.relatedRow(j);
