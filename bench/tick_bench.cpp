@@ -65,17 +65,26 @@ Canvas& canvas(bool drawn) {
   return drawn ? attached : detached;
 }
 
+// A copy of the prepared machine, made after one tick of it has loaded the
+// sprites into the cache.
+template <void (*TickFunction)(MachineState&, Canvas&)>
+std::unique_ptr<MachineState> warmedCopy(const MachineState& prepared, Canvas& target) {
+  auto work = std::make_unique<MachineState>();
+  *work = prepared;
+  {
+    const SpriteFrame frame;
+    TickFunction(*work, target);
+  }
+  *work = prepared;
+  return work;
+}
+
 template <void (*TickFunction)(MachineState&, Canvas&)>
 void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
   enterAssetDirectory();
   const MachineState& prepared = preparedMachine(load);
-  auto work = std::make_unique<MachineState>();
   Canvas& target = canvas(drawn);
-  *work = prepared;
-  {
-    const SpriteFrame frame;  // loads the sprites into the cache
-    TickFunction(*work, target);
-  }
+  const std::unique_ptr<MachineState> work = warmedCopy<TickFunction>(prepared, target);
   const SpriteCacheStats before = spriteCacheStats();
   for (auto _ : state) {
     state.PauseTiming();
@@ -86,13 +95,12 @@ void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
     benchmark::ClobberMemory();
   }
   const SpriteCacheStats after = spriteCacheStats();
-  const double ticks = static_cast<double>(state.iterations());
-  state.counters["fileChecks/tick"] =
-      static_cast<double>(after.fileChecks - before.fileChecks) / ticks;
-  state.counters["fileWatchPolls/tick"] =
-      static_cast<double>(after.fileWatchPolls - before.fileWatchPolls) / ticks;
-  state.counters["fileReads/tick"] =
-      static_cast<double>(after.fileReads - before.fileReads) / ticks;
+  const auto perTick = [&](uint64_t from, uint64_t to) {
+    return static_cast<double>(to - from) / static_cast<double>(state.iterations());
+  };
+  state.counters["fileChecks/tick"] = perTick(before.fileChecks, after.fileChecks);
+  state.counters["fileWatchPolls/tick"] = perTick(before.fileWatchPolls, after.fileWatchPolls);
+  state.counters["fileReads/tick"] = perTick(before.fileReads, after.fileReads);
 }
 
 // One stroke cycle of the pusher.
@@ -102,13 +110,8 @@ template <void (*TickFunction)(MachineState&, Canvas&)>
 void tickOnBenchmark(benchmark::State& state, std::string load) {
   enterAssetDirectory();
   const MachineState& prepared = preparedMachine(load);
-  auto work = std::make_unique<MachineState>();
   Canvas& target = canvas(true);
-  *work = prepared;
-  {
-    const SpriteFrame frame;  // loads the sprites into the cache
-    TickFunction(*work, target);
-  }
+  const std::unique_ptr<MachineState> work = warmedCopy<TickFunction>(prepared, target);
   int64_t ticked = kTicksOn;
   for (auto _ : state) {
     if (ticked == kTicksOn) {
