@@ -28,6 +28,11 @@ class ContactTable {
   static constexpr int32_t kSlots = 5000;
   static constexpr int32_t kWords = (kSlots + 63) / 64;
 
+  ContactTable() : epoch_(newEpoch()) {}
+
+  // Renewed by every change that may remove a relation; never 0.
+  uint64_t epoch() const { return epoch_; }
+
   // The entry for the pair j < k.
   ContactRel get(int32_t j, int32_t k) const {
     if (!testBit(relatedBits, j, k)) return Unrelated;
@@ -37,6 +42,7 @@ class ContactTable {
 
   // Sets the entry for the pair j < k.
   void set(int32_t j, int32_t k, ContactRel rel) {
+    epoch_ = newEpoch();
     clearPair(j, k);
     if (rel == Behind) link(/*behindCoin=*/j, /*aheadCoin=*/k);
     if (rel == Ahead) link(/*behindCoin=*/k, /*aheadCoin=*/j);
@@ -79,6 +85,9 @@ class ContactTable {
  private:
   using Rows = std::array<std::array<uint64_t, kWords>, kSlots>;
 
+  // The next of the process's epochs (thread-safe).
+  static uint64_t newEpoch();
+
   static bool testBit(const Rows& rows, int32_t row, int32_t bit) {
     return (rows[row][bit >> 6] >> (bit & 63)) & 1u;
   }
@@ -102,4 +111,5 @@ class ContactTable {
 
   Rows relatedBits{};  // relatedBits[i]: coins related to coin i
   Rows behindBits{};   // behindBits[i]: coins recorded behind coin i
+  uint64_t epoch_;
 };

@@ -34,6 +34,10 @@ constexpr int32_t kBonusSlots = kCoinSlots - kBonusFirst;
 // How many coins ahead of the one it works on a pass asks for the relation
 // row it will read.
 constexpr int32_t kAhead = 1;
+// A record pass looks around its unsettled coins only when at most one coin
+// in this many is unsettled; looking around one costs more than a coin's
+// share of the window rows.
+constexpr int32_t kUnsettledShare = 2;
 
 using SlotBits = FastEngineScratch::SlotBits;
 
@@ -292,20 +296,26 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
   }
 }
 
-void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach) {
-  slotCount = std::min(slotCount, kCoinSlots);
-  if (reach < 0) return;
+namespace {
+
+// The note of the record passes of `state`, if that state takes one.
+SettledContacts* settledNoteFor(FastEngineScratch& s, int32_t state) {
+  if (state == OnPusher) return &s.settledNotes[0];
+  if (state == OnField) return &s.settledNotes[1];
+  return nullptr;
+}
+
+// Relates pair j < k, not yet related; a level pair (dy 0) is recorded Ahead.
+void recordPair(MachineState& m, int32_t j, int32_t k) {
+  m.contact.relate(j, k, m.coinY[j] >= m.coinY[k] ? Ahead : Behind);
+}
+
+// Every pair of the collected coins within reach that is not yet related,
+// found through the window rows.
+void recordThroughWindows(MachineState& m, int32_t columns, int32_t rows, int32_t reach) {
   FastEngineScratch& s = m.scratch;
-  collectCoins(m, state, slotCount);
-  if (s.coinCount < 2) return;
-  const int64_t columns = lineCount(s.minX, s.maxX);
-  const int64_t rows = lineCount(s.minY, s.maxY);
-  if (columns > kMaxLines || rows > kMaxLines) {
-    recordAllPairs(m, reach);
-    return;
-  }
-  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, reach);
-  buildWindows(s, s.nearY, static_cast<int32_t>(rows), m.coinY, s.minY, reach);
+  buildWindows(s, s.nearX, columns, m.coinX, s.minX, reach);
+  buildWindows(s, s.nearY, rows, m.coinY, s.minY, reach);
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t j = s.coins[n];
     prefetchRelationsAhead(m, n);
@@ -314,12 +324,101 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
     const uint64_t* related = m.contact.relatedRow(j);
     forCandidateWords(nearX, nearY, related, j >> 6, s.endWord, bitsAbove(j),
                       [&](int32_t w, uint64_t bits) {
-                        for (; bits; bits &= bits - 1) {
-                          const int32_t k = w * 64 + std::countr_zero(bits);
-                          // A level pair (dy 0) is recorded Ahead.
-                          m.contact.relate(j, k, m.coinY[j] >= m.coinY[k] ? Ahead : Behind);
-                        }
+                        for (; bits; bits &= bits - 1) recordPair(m, j, w * 64 + std::countr_zero(bits));
                       });
+  }
+}
+
+// The cells of the collected coins, `side` pixels square, `across` to a row
+// of cells; false when the coins span more cells than the scratch holds.
+bool sortIntoCells(FastEngineScratch& s, const MachineState& m, int32_t side, int32_t& across) {
+  across = (s.maxX - s.minX) / side + 1;
+  const int32_t down = (s.maxY - s.minY) / side + 1;
+  if (int64_t{across} * down > FastEngineScratch::kMaxCells) return false;
+  const int32_t cells = across * down;
+  const auto cellOf = [&](int32_t slot) {
+    return (m.coinY[slot] - s.minY) / side * across + (m.coinX[slot] - s.minX) / side;
+  };
+  std::fill(s.cellStart.begin(), s.cellStart.begin() + cells + 1, 0);
+  for (int32_t n = 0; n < s.coinCount; ++n) ++s.cellStart[cellOf(s.coins[n]) + 1];
+  for (int32_t c = 0; c < cells; ++c) s.cellStart[c + 1] += s.cellStart[c];
+  // Filled from the back of each cell, so cellStart ends as each cell's start.
+  for (int32_t n = s.coinCount; n-- > 0;) {
+    const int32_t slot = s.coins[n];
+    const int32_t at = --s.cellStart[cellOf(slot) + 1];
+    s.cellCoins[at] = {slot, m.coinX[slot], m.coinY[slot]};
+  }
+  // cellStart[c + 1] now holds the start of cell c; move it down one.
+  for (int32_t c = 0; c < cells; ++c) s.cellStart[c] = s.cellStart[c + 1];
+  s.cellStart[cells] = s.coinCount;
+  return true;
+}
+
+// Every unrelated pair within reach with at least one unsettled member,
+// through the cells. Each pair is related once: the second of two unsettled
+// members finds it related. The pairs are independent of each other, so
+// their order does not matter.
+void recordAroundUnsettled(MachineState& m, int32_t side, int32_t across, int32_t reach) {
+  FastEngineScratch& s = m.scratch;
+  const int32_t down = (s.maxY - s.minY) / side + 1;
+  for (int32_t n = 0; n < s.unsettledCount; ++n) {
+    const int32_t u = s.unsettled[n];
+    const int32_t ux = m.coinX[u], uy = m.coinY[u];
+    const int32_t cx = (ux - s.minX) / side, cy = (uy - s.minY) / side;
+    prefetchRow(m.contact.relatedRow(u));
+    for (int32_t row = std::max(cy - 1, 0); row <= std::min(cy + 1, down - 1); ++row) {
+      // The three cells of this row lie side by side in cellCoins.
+      const int32_t from = s.cellStart[row * across + std::max(cx - 1, 0)];
+      const int32_t to = s.cellStart[row * across + std::min(cx + 1, across - 1) + 1];
+      for (int32_t e = from; e < to; ++e) {
+        const FastEngineScratch::CellCoin c = s.cellCoins[e];
+        const int32_t dx = c.x - ux, dy = c.y - uy;  // within the cells' span
+        const bool near = static_cast<unsigned>(dx >= -reach) & static_cast<unsigned>(dx <= reach) &
+                          static_cast<unsigned>(dy >= -reach) & static_cast<unsigned>(dy <= reach) &
+                          static_cast<unsigned>(c.slot != u);
+        if (!near || m.contact.related(u, c.slot)) continue;
+        recordPair(m, std::min(u, c.slot), std::max(u, c.slot));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach) {
+  slotCount = std::min(slotCount, kCoinSlots);
+  if (reach < 0) return;
+  FastEngineScratch& s = m.scratch;
+  collectCoins(m, state, slotCount);
+  SettledContacts* note = settledNoteFor(s, state);
+  if (s.coinCount >= 2) {
+    const int64_t columns = lineCount(s.minX, s.maxX);
+    const int64_t rows = lineCount(s.minY, s.maxY);
+    if (columns > kMaxLines || rows > kMaxLines) {
+      recordAllPairs(m, reach);
+    } else {
+      // Around the unsettled coins when the note holds and they are few
+      // enough that looking around each costs less than the windows.
+      const int32_t side = reach + 1;
+      int32_t across = 0;
+      bool aroundUnsettled = false;
+      if (note != nullptr && reach < kMaxLines &&
+          settledNoteHolds(*note, m.contact, slotCount, reach)) {
+        s.unsettledCount = unsettledCoins(*note, s.coins.data(), s.coinCount, m.coinX.data(),
+                                          m.coinY.data(), s.unsettled.data());
+        aroundUnsettled = s.unsettledCount * kUnsettledShare <= s.coinCount &&
+                          sortIntoCells(s, m, side, across);
+      }
+      if (aroundUnsettled) {
+        recordAroundUnsettled(m, side, across, reach);
+      } else {
+        recordThroughWindows(m, static_cast<int32_t>(columns), static_cast<int32_t>(rows), reach);
+      }
+    }
+  }
+  if (note != nullptr) {
+    takeSettledNote(*note, m.contact, slotCount, reach, state, m.coinState.data(), m.coinX.data(),
+                    m.coinY.data());
   }
 }
 
@@ -428,5 +527,7 @@ void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
 }
 
 void FastEngine::clearContacts(MachineState& m, int32_t t) {
+  const uint64_t before = m.contact.epoch();
   m.contact.clearSlot(t);
+  for (SettledContacts& note : m.scratch.settledNotes) forgetSettledSlot(note, m.contact, before, t);
 }

@@ -3,13 +3,16 @@
 // is not part of the game's state: the state hash, snapshots and machine
 // comparisons leave it out, and a copied machine starts with an empty one.
 // Its arrays are filled by each pass before they are read, so they are left
-// uninitialised rather than cleared whenever a machine is made.
+// uninitialised rather than cleared whenever a machine is made. Only the
+// record passes' notes of settled coins outlive a pass; a copy takes them
+// over, since they hold for the copy's coins and relations too.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "machine/contact_table.h"
+#include "machine/settled_contacts.h"
 
 struct FastEngineScratch {
   static constexpr int32_t kSlots = ContactTable::kSlots;
@@ -20,13 +23,19 @@ struct FastEngineScratch {
   static constexpr int32_t kDropBuckets = 1024;
   using SlotBits = std::array<uint64_t, ContactTable::kWords>;
 
-  // Copying takes nothing over: the copy has no coin pass open.
+  // Copying takes over the notes of settled coins, nothing else: the copy
+  // has no coin pass open.
   FastEngineScratch() = default;
-  FastEngineScratch(const FastEngineScratch&) {}
-  FastEngineScratch& operator=(const FastEngineScratch&) {
+  FastEngineScratch(const FastEngineScratch& other) : settledNotes(other.settledNotes) {}
+  FastEngineScratch& operator=(const FastEngineScratch& other) {
+    settledNotes = other.settledNotes;
     coinPassOpen = false;
     return *this;
   }
+
+  // The note of the last record pass of the deck's coins (0) and of the
+  // field's (1); passes of other states take none.
+  std::array<SettledContacts, 2> settledNotes;
 
   // One pair pass: the slots in its state, ascending, and the bounds of
   // their positions.
@@ -40,6 +49,18 @@ struct FastEngineScratch {
   // nearY[r] likewise for y. Only the pass's words are written.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
+
+  // A record pass around the unsettled coins only: those coins, and the
+  // pass's coins sorted into square cells one reach plus one wide, so the
+  // coins within reach of a coin lie in its cell or the eight around it.
+  static constexpr int32_t kMaxCells = 16384;
+  struct CellCoin {
+    int32_t slot, x, y;
+  };
+  std::array<int32_t, kSlots> unsettled;
+  int32_t unsettledCount = 0;
+  std::array<int32_t, kMaxCells + 1> cellStart;
+  std::array<CellCoin, kSlots> cellCoins;
   // A drop outside a coin pass: the slots within reach of the dropped coin in x.
   std::array<uint8_t, kSlots> dropCandidate;
 
