@@ -12,6 +12,12 @@
 // - The random source is a linear congruential generator: the state after n
 //   draws is an affine function of the state before. The 100 draws a chain
 //   push takes for the bonus slots are computed side by side.
+// - A pair that lies too far apart in y to push changes nothing and takes
+//   no draw, so the overlap pass visits only the pairs near in y at the
+//   start and those with a coin a push has moved since.
+// - A record pass leaves its state's coins related to everything within
+//   reach, so the next one looks only around the coins that have moved
+//   against the rest since (machine/settled_contacts.h).
 //
 // Coins spread wider than the window index covers (never in the game: coins
 // only lie between the machine's walls) take a plain loop over all pairs of
@@ -22,6 +28,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "machine/machine_rand.h"
 #include "machine/pair_rules.h"
@@ -154,8 +161,10 @@ void buildWindows(const FastEngineScratch& s, std::array<SlotBits, kMaxLines>& l
 }
 
 // One unrelated pair (i < k, both in the pass's state, within kOverlapReachX
-// in x), compared at the coins' current places.
-void resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonusRules) {
+// in x), compared at the coins' current places. Returns whether it pushed
+// (and so moved coins); a pair further apart in y than the gap changes
+// nothing and takes no draw.
+bool resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonusRules) {
   const int32_t d = m.coinY[i] - m.coinY[k];
   if (d >= 0 && d <= kCoinGap - 1) {
     // Coin i level with or ahead of coin k moves to kCoinGap ahead of it; a bonus
@@ -166,10 +175,14 @@ void resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonu
       m.coinY[i] += kCoinGap - d;
     }
     FastEngine::chainPush(m, i, kChainPushBase - d, state, bonusRules);
-  } else if (d >= -(kCoinGap - 1) && d <= -1) {
+    return true;
+  }
+  if (d >= -(kCoinGap - 1) && d <= -1) {
     m.coinY[k] += d + kCoinGap;
     FastEngine::chainPush(m, i, kChainPushBase + d, state, bonusRules);
+    return true;
   }
+  return false;
 }
 
 // The state after n + 1 draws is bonusDraws.mul[n] * state + bonusDraws.add[n].
@@ -233,6 +246,85 @@ void recordAllPairs(MachineState& m, int32_t reach) {
 
 }  // namespace
 
+namespace {
+
+// The overlap pass through the window rows. A pair of the pass pushes only
+// when its coins lie less than the gap apart in y at its turn. A coin that
+// has not moved since the pass began still lies at its start's place, so
+// the pairs to visit for coin i are those with the coins whose start's place
+// lies within the gap of coin i's place now (nearY, built from the start's
+// places, with a margin of the gap on either side), and those with the coins
+// that may have moved (`moved`: coin k of every push so far and the chain of
+// the coin behind which the others were recorded; coin i of a push needs no
+// mark, as the pairs of later rows are all of higher slots). Without the y
+// rows (a y span too wide for them) coin i is compared with every coin near
+// it in x.
+void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool yWindow) {
+  FastEngineScratch& s = m.scratch;
+  static const SlotBits kEveryCoin = [] {
+    SlotBits all;
+    all.fill(~uint64_t{0});
+    return all;
+  }();
+  static const SlotBits kNoCoin{};
+  uint64_t* moved = s.moved.data();
+  std::memset(moved + s.firstWord, 0,
+              static_cast<size_t>(s.endWord - s.firstWord) * sizeof(uint64_t));
+  const auto markPush = [&](int32_t i, int32_t k) {
+    moved[k >> 6] |= uint64_t{1} << (k & 63);
+    const uint64_t* chain = m.contact.behindRow(i);
+    for (int32_t w = s.firstWord; w < s.endWord; ++w) moved[w] |= chain[w];
+  };
+  const int64_t yLow = int64_t{s.minY} - (kCoinGap - 1);
+  const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
+  // The coins whose start's place lies within the gap of y.
+  const auto unmovedNear = [&](int32_t y) -> const uint64_t* {
+    if (!yWindow) return kEveryCoin.data();
+    const int64_t line = y - yLow;
+    return line >= 0 && line < yLines ? s.nearY[static_cast<size_t>(line)].data() : kNoCoin.data();
+  };
+  for (int32_t n = 0; n < s.coinCount; ++n) {
+    const int32_t i = s.coins[n];
+    prefetchRelationsAhead(m, n);
+    const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
+    const uint64_t* related = m.contact.relatedRow(i);
+    const uint64_t* nearY = unmovedNear(m.coinY[i]);
+    // The pairs of word w to visit, from slot `above` up.
+    const auto candidates = [&](int32_t w, uint64_t above) {
+      return near[w] & (nearY[w] | moved[w]) & ~related[w] & above;
+    };
+    const auto visitWord = [&](int32_t w, uint64_t above) {
+      for (uint64_t bits = candidates(w, above); bits;) {
+        const int32_t k = w * 64 + std::countr_zero(bits);
+        if (resolvePair(m, i, k, state, bonusRules)) {
+          markPush(i, k);
+          nearY = unmovedNear(m.coinY[i]);
+          bits = candidates(w, bitsAbove(k));
+        } else {
+          bits &= bits - 1;
+        }
+      }
+    };
+    const int32_t first = i >> 6;
+    visitWord(first, bitsAbove(i));
+    // Four words at a time are skipped when none of them has a pair to
+    // visit (most have none); a word with one is visited afresh, as a push
+    // in it may add pairs to the words after it.
+    int32_t w = first + 1;
+    for (; w + 4 <= s.endWord; w += 4) {
+      const Words2 low = loadWords2(near + w) & (loadWords2(nearY + w) | loadWords2(moved + w));
+      const Words2 high =
+          loadWords2(near + w + 2) & (loadWords2(nearY + w + 2) | loadWords2(moved + w + 2));
+      const Words2 any = low | high;
+      if ((any[0] | any[1]) == 0) continue;
+      for (int32_t v = w; v < w + 4; ++v) visitWord(v, ~uint64_t{0});
+    }
+    for (; w < s.endWord; ++w) visitWord(w, ~uint64_t{0});
+  }
+}
+
+}  // namespace
+
 void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules) {
   FastEngineScratch& s = m.scratch;
   collectCoins(m, state, kCoinSlots);
@@ -243,18 +335,15 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
     return;
   }
   buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
-  for (int32_t n = 0; n < s.coinCount; ++n) {
-    const int32_t i = s.coins[n];
-    prefetchRelationsAhead(m, n);
-    const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
-    const uint64_t* related = m.contact.relatedRow(i);
-    forCandidateWords(near, near, related, i >> 6, s.endWord, bitsAbove(i),
-                      [&](int32_t w, uint64_t bits) {
-                        for (; bits; bits &= bits - 1) {
-                          resolvePair(m, i, w * 64 + std::countr_zero(bits), state, bonusRules);
-                        }
-                      });
+  // The y rows span the coins' places and the gap beyond them on each side.
+  const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
+  const bool yWindow =
+      yLines <= kMaxLines && s.minY >= std::numeric_limits<int32_t>::min() + (kCoinGap - 1);
+  if (yWindow) {
+    buildWindows(s, s.nearY, static_cast<int32_t>(yLines), m.coinY, s.minY - (kCoinGap - 1),
+                 kCoinGap - 1);
   }
+  resolveThroughWindows(m, state, bonusRules, yWindow);
 }
 
 void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t state,

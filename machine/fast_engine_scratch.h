@@ -49,6 +49,8 @@ struct FastEngineScratch {
   // nearY[r] likewise for y. Only the pass's words are written.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
+  // The overlap pass: the coins a push may have moved so far.
+  SlotBits moved;
 
   // A record pass around the unsettled coins only: those coins, and the
   // pass's coins sorted into square cells one reach plus one wide, so the
