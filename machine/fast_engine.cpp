@@ -421,12 +421,28 @@ void recordThroughWindows(MachineState& m, int32_t columns, int32_t rows, int32_
 // The cells of the collected coins, `side` pixels square, `across` to a row
 // of cells; false when the coins span more cells than the scratch holds.
 bool sortIntoCells(FastEngineScratch& s, const MachineState& m, int32_t side, int32_t& across) {
-  across = (s.maxX - s.minX) / side + 1;
-  const int32_t down = (s.maxY - s.minY) / side + 1;
+  const int32_t columns = s.maxX - s.minX + 1, rows = s.maxY - s.minY + 1;
+  across = (columns - 1) / side + 1;
+  const int32_t down = (rows - 1) / side + 1;
   if (int64_t{across} * down > FastEngineScratch::kMaxCells) return false;
   const int32_t cells = across * down;
+  // Each column's and each row's cell, counted out rather than divided.
+  for (int32_t c = 0, cell = 0, left = side; c < columns; ++c) {
+    s.cellColumn[c] = cell;
+    if (--left == 0) {
+      ++cell;
+      left = side;
+    }
+  }
+  for (int32_t r = 0, cell = 0, left = side; r < rows; ++r) {
+    s.cellRow[r] = cell * across;
+    if (--left == 0) {
+      ++cell;
+      left = side;
+    }
+  }
   const auto cellOf = [&](int32_t slot) {
-    return (m.coinY[slot] - s.minY) / side * across + (m.coinX[slot] - s.minX) / side;
+    return s.cellRow[m.coinY[slot] - s.minY] + s.cellColumn[m.coinX[slot] - s.minX];
   };
   std::fill(s.cellStart.begin(), s.cellStart.begin() + cells + 1, 0);
   for (int32_t n = 0; n < s.coinCount; ++n) ++s.cellStart[cellOf(s.coins[n]) + 1];
@@ -453,7 +469,7 @@ void recordAroundUnsettled(MachineState& m, int32_t side, int32_t across, int32_
   for (int32_t n = 0; n < s.unsettledCount; ++n) {
     const int32_t u = s.unsettled[n];
     const int32_t ux = m.coinX[u], uy = m.coinY[u];
-    const int32_t cx = (ux - s.minX) / side, cy = (uy - s.minY) / side;
+    const int32_t cx = s.cellColumn[ux - s.minX], cy = s.cellRow[uy - s.minY] / across;
     prefetchRow(m.contact.relatedRow(u));
     for (int32_t row = std::max(cy - 1, 0); row <= std::min(cy + 1, down - 1); ++row) {
       // The three cells of this row lie side by side in cellCoins.
@@ -495,10 +511,11 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
           settledNoteHolds(*note, m.contact, slotCount, reach)) {
         s.unsettledCount = unsettledCoins(*note, s.coins.data(), s.coinCount, m.coinX.data(),
                                           m.coinY.data(), s.unsettled.data());
-        aroundUnsettled = s.unsettledCount * kUnsettledShare <= s.coinCount &&
-                          sortIntoCells(s, m, side, across);
+        aroundUnsettled = s.unsettledCount * kUnsettledShare <= s.coinCount;
       }
-      if (aroundUnsettled) {
+      if (aroundUnsettled && s.unsettledCount == 0) {
+        // Nothing moved: every pair within reach is related already.
+      } else if (aroundUnsettled && sortIntoCells(s, m, side, across)) {
         recordAroundUnsettled(m, side, across, reach);
       } else {
         recordThroughWindows(m, static_cast<int32_t>(columns), static_cast<int32_t>(rows), reach);

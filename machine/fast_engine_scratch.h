@@ -61,6 +61,8 @@ struct FastEngineScratch {
   };
   std::array<int32_t, kSlots> unsettled;
   int32_t unsettledCount = 0;
+  std::array<int32_t, kMaxLines> cellColumn;  // per column: its cell's column
+  std::array<int32_t, kMaxLines> cellRow;     // per row: its cell row's first cell
   std::array<int32_t, kMaxCells + 1> cellStart;
   std::array<CellCoin, kSlots> cellCoins;
   // A drop outside a coin pass: the slots within reach of the dropped coin in x.
