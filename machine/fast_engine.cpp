@@ -244,10 +244,6 @@ void recordAllPairs(MachineState& m, int32_t reach) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The overlap pass through the window rows. A pair of the pass pushes only
 // when its coins lie less than the gap apart in y at its turn. A coin that
 // has not moved since the pass began still lies at its start's place, so
