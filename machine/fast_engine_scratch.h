@@ -1,7 +1,7 @@
 // The working space of the fast engine's passes (machine/fast_engine.cpp).
 // Every machine owns one, so two machines in one process never share it. It
 // is not part of the game's state: the state hash, snapshots and machine
-// comparisons leave it out, and a copied machine starts with an empty one.
+// comparisons leave it out, and a copied machine starts with empty working arrays.
 // Its arrays are filled by each pass before they are read, so they are left
 // uninitialised rather than cleared whenever a machine is made. Only the
 // record passes' notes of settled coins outlive a pass; a copy takes them

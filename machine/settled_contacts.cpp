@@ -24,7 +24,7 @@ bool settledNoteHolds(const SettledContacts& note, const ContactTable& table, in
 
 int32_t unsettledCoins(const SettledContacts& note, const int32_t* coins, int32_t count,
                        const int32_t* x, const int32_t* y, int32_t* unsettled) {
-  // The offset: the move most of the settled coins made (the smallest of
+  // The offset: the move most of the settled coins made (the lowest of
   // equally common ones). Any one offset is exact; the commonest leaves the
   // fewest coins to look around.
   std::array<int32_t, kOffsets> moved{};
