@@ -148,9 +148,31 @@ uint16_t showingRows(uint8_t* row, int32_t firstRow, int32_t lastRow, const uint
   return static_cast<uint16_t>(show);
 }
 
+// Two words at once (an SSE2 register on x86-64, SIMD128 in the browser).
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+
+// Whether coin rows placed at `row` change nothing the coverage leaves
+// uncovered. Under a crowded field most coins are hidden, and this test
+// only loads; a coin that is hidden needs no store either, as the pixels
+// it fixes are among those it changes.
+bool hiddenWhole(const uint8_t* row, const uint64_t* changes) {
+  const std::ptrdiff_t stride = batch.stride;
+  Words2 uncovered{0, 0};
+#pragma GCC unroll 8
+  for (int32_t r = 0; r + 1 < kSide; r += 2) {
+    const Words2 words{loadWord(row + r * stride), loadWord(row + (r + 1) * stride)};
+    const Words2 rowChanges{changes[r], changes[r + 1]};
+    uncovered |= rowChanges & ~words;
+  }
+  uint64_t last = 0;
+  if constexpr (kSide % 2 != 0) last = changes[kSide - 1] & ~loadWord(row + (kSide - 1) * stride);
+  return (uncovered[0] | uncovered[1] | last) == 0;
+}
+
 // The same for a coin wholly on the canvas, every row at once.
 uint16_t showingAllRows(uint8_t* row, const uint64_t* changes, const uint64_t* fixes) {
   const std::ptrdiff_t stride = batch.stride;
+  if (hiddenWhole(row, changes)) return 0;
   uint32_t show = 0;
 #pragma GCC unroll 16
   for (int32_t r = 0; r < kSide; ++r) {
