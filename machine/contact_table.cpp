@@ -19,10 +19,12 @@ void ContactTable::clearSlot(int32_t t) {
     relatedBits[t][w] = 0;
     behindBits[t][w] = 0;
   }
+  behindMarks[t] = {};
 }
 
 void ContactTable::clearAll() {
   epoch_ = newEpoch();
   for (auto& row : relatedBits) row.fill(0);
   for (auto& row : behindBits) row.fill(0);
+  for (auto& marks : behindMarks) marks = {};
 }

@@ -10,7 +10,8 @@
 // pair (6.3 MB for all 5000 slots) instead of a 100 MB matrix of 32-bit
 // entries. The passes that look for unrelated pairs read one row per coin,
 // and row `behind[i]` is exactly the chain of coin i that the pusher carries
-// along.
+// along. Per slot, two more words mark the words of its behind row that may
+// have bits, so a chain is walked through a few words, not the whole row.
 #pragma once
 
 #include <array>
@@ -62,6 +63,11 @@ class ContactTable {
 
   // Bit a of row i: coin a was recorded behind coin i.
   const uint64_t* behindRow(int32_t i) const { return &behindBits[i][0]; }
+  // Bit w of these two words: word w of behindRow(i) may have a bit set.
+  // Every word that has one is marked; a word whose bits were all removed
+  // may stay marked until its row is cleared. A chain is a few coins, so
+  // whoever walks it reads a few words instead of the row.
+  const uint64_t* behindWords(int32_t i) const { return &behindMarks[i][0]; }
   // Bit a of row i: coins a and i are related (either way).
   const uint64_t* relatedRow(int32_t i) const { return &relatedBits[i][0]; }
 
@@ -84,6 +90,8 @@ class ContactTable {
 
  private:
   using Rows = std::array<std::array<uint64_t, kWords>, kSlots>;
+  static_assert(kWords <= 128, "a row's marked words fit in two words");
+  using Marks = std::array<std::array<uint64_t, 2>, kSlots>;
 
   // The next of the process's epochs (thread-safe).
   static uint64_t newEpoch();
@@ -101,6 +109,8 @@ class ContactTable {
     setBit(relatedBits, aheadCoin, behindCoin);
     setBit(relatedBits, behindCoin, aheadCoin);
     setBit(behindBits, aheadCoin, behindCoin);
+    const int32_t w = behindCoin >> 6;
+    behindMarks[aheadCoin][w >> 6] |= uint64_t{1} << (w & 63);
   }
   void clearPair(int32_t a, int32_t b) {
     resetBit(relatedBits, a, b);
@@ -111,5 +121,6 @@ class ContactTable {
 
   Rows relatedBits{};  // relatedBits[i]: coins related to coin i
   Rows behindBits{};   // behindBits[i]: coins recorded behind coin i
+  Marks behindMarks{};  // behindMarks[i]: the words of behindBits[i] that may have bits
   uint64_t epoch_;
 };

@@ -75,6 +75,17 @@ uint64_t bitsAbove(int32_t slot) {
   return ~((uint64_t{2} << (slot & 63)) - 1);
 }
 
+// Calls visit(w) in ascending w for every word w marked in the two words
+// of `marks` (ContactTable::behindWords).
+template <class Visit>
+void forMarkedWords(const uint64_t* marks, Visit&& visit) {
+  for (int32_t half = 0; half < 2; ++half) {
+    for (uint64_t bits = marks[half]; bits; bits &= bits - 1) {
+      visit(half * 64 + std::countr_zero(bits));
+    }
+  }
+}
+
 // Two words at once (an SSE2 register on x86-64).
 typedef uint64_t Words2 __attribute__((vector_size(16)));
 
@@ -269,7 +280,9 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
   const auto markPush = [&](int32_t i, int32_t k) {
     moved[k >> 6] |= uint64_t{1} << (k & 63);
     const uint64_t* chain = m.contact.behindRow(i);
-    for (int32_t w = s.firstWord; w < s.endWord; ++w) moved[w] |= chain[w];
+    forMarkedWords(m.contact.behindWords(i), [&](int32_t w) {
+      if (w >= s.firstWord && w < s.endWord) moved[w] |= chain[w];
+    });
   };
   const int64_t yLow = int64_t{s.minY} - (kCoinGap - 1);
   const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
@@ -345,13 +358,15 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
 void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t state,
                            bool bonusRules) {
   // The coins recorded behind coin i are exactly the bits of its behind row.
+  // Only the words the table marks can hold bits; all are asked for at once.
   const uint64_t* row = m.contact.behindRow(i);
-  prefetchRow(row);
-  for (int32_t w = 0; w < kWords; ++w) {
+  const uint64_t* marks = m.contact.behindWords(i);
+  forMarkedWords(marks, [&](int32_t w) { __builtin_prefetch(row + w); });
+  forMarkedWords(marks, [&](int32_t w) {
     uint64_t bits = row[w];
     if (bonusRules) {
       // Under the bonus rules the bonus slots are moved below.
-      if (w * 64 >= kBonusFirst) break;
+      if (w * 64 >= kBonusFirst) return;
       if (w * 64 + 64 > kBonusFirst) bits &= (uint64_t{1} << (kBonusFirst & 63)) - 1;
     }
     // Whether a chain member is in the pass's state follows no pattern, so
@@ -360,7 +375,7 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
       const int32_t a = w * 64 + std::countr_zero(bits);
       m.coinY[a] += m.coinState[a] == state ? step : 0;
     }
-  }
+  });
   if (!bonusRules) return;
   // Every bonus slot takes one draw, related or not, and moves half the step
   // only on a draw of 0. Only the draws of the bonus coins behind coin i in
@@ -368,7 +383,8 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
   // affine step from the state before.
   const uint32_t before = m.machineRand;
   m.machineRand = kBonusDraws.mul[kBonusSlots - 1] * before + kBonusDraws.add[kBonusSlots - 1];
-  for (int32_t w = kBonusFirst / 64; w < kWords; ++w) {
+  forMarkedWords(marks, [&](int32_t w) {
+    if (w < kBonusFirst / 64) return;
     uint64_t bits = row[w];
     if (w * 64 < kBonusFirst) bits &= ~((uint64_t{1} << (kBonusFirst & 63)) - 1);
     for (; bits; bits &= bits - 1) {
@@ -378,7 +394,7 @@ void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t sta
                          static_cast<unsigned>(bonusDrawIsZero(before, a - kBonusFirst));
       m.coinY[a] += moves ? step / 2 : 0;
     }
-  }
+  });
 }
 
 namespace {

@@ -66,6 +66,8 @@ std::string relationViolation(const MachineState& m) {
       // Coin a behind coin i must make the pair related from both sides, and
       // never also read as coin i behind coin a.
       if (behind[w] & ~related[w]) return describe("behind bit of an unrelated pair at slot", i);
+      if (behind[w] != 0 && !rowBit(m.contact.behindWords(i), w))
+        return describe("behind word with bits not marked at slot", i);
       for (uint64_t bits = behind[w]; bits; bits &= bits - 1) {
         const int32_t a = w * 64 + std::countr_zero(bits);
         if (rowBit(m.contact.behindRow(a), i))

@@ -14,5 +14,6 @@ std::string stateViolation(const MachineState& m);
 // The first broken invariant of the contact table, or an empty string: the
 // two bit rows are each other's transpose, no pair is recorded in both
 // directions and no slot is related to itself, so every entry reads as one
-// of Unrelated, Behind and Ahead.
+// of Unrelated, Behind and Ahead; every word of a behind row with bits is
+// marked in the row's marks.
 std::string relationViolation(const MachineState& m);
