@@ -79,9 +79,14 @@ struct Batch {
   // for the write before the first).
   std::array<uint16_t, kQueueSize + 1> shown;
   Canvas* canvas = nullptr;
-  // The coverage bitmap, `stride` bytes per canvas row (eight more than a row
-  // needs, so a sprite row is always read and written as one 8-byte word).
+  // The coverage bitmap over the box the flush's coins cover on the canvas,
+  // from column originX (a multiple of four: a byte holds four pixels) and
+  // row originY on, `stride` bytes per row (eight more than a row needs, so
+  // a sprite row is always read and written as one 8-byte word). The
+  // machine's box is a fraction of the canvas, so the bitmap stays in the
+  // nearest cache.
   std::vector<uint8_t> cover;
+  int32_t originX = 0, originY = 0;
   int32_t stride = 0;
 };
 Batch batch;
@@ -107,13 +112,17 @@ RowMasks masksOf(const SpritePair& p) {
   return r;
 }
 
-// The coverage bitmap spans the canvas; it grows only when a larger canvas
-// first comes (not per tick).
-void fitCoverage(const Canvas& canvas) {
+// Makes the coverage bitmap cover the canvas box [left, right) x [top,
+// bottom), cleared; it grows only when a larger box first comes (not per
+// tick).
+void fitCoverage(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Batch& b = batch;
-  b.stride = (2 * canvas.width + 7) / 8 + 8;
-  const size_t size = static_cast<size_t>(b.stride) * static_cast<size_t>(canvas.height);
+  b.originX = left & ~3;
+  b.originY = top;
+  b.stride = (2 * (right - b.originX) + 7) / 8 + 8;
+  const size_t size = static_cast<size_t>(b.stride) * static_cast<size_t>(bottom - top);
   if (b.cover.size() < size) b.cover.resize(size);
+  std::memset(b.cover.data(), 0, size);
 }
 
 bool onCanvas(const QueuedCoin& q, const Canvas& canvas) {
@@ -189,8 +198,9 @@ uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas
   const int32_t firstRow = std::max(0, -q.y);
   const int32_t lastRow = std::min(kSide, canvas.height - q.y);
   const int64_t left = std::max(q.x, 0);
-  uint8_t* row =
-      b.cover.data() + static_cast<std::ptrdiff_t>(q.y + firstRow) * b.stride + (2 * left) / 8;
+  uint8_t* row = b.cover.data() +
+                 static_cast<std::ptrdiff_t>(q.y + firstRow - b.originY) * b.stride +
+                 (2 * (left - b.originX)) / 8;
   const int32_t shift = static_cast<int32_t>((2 * left) % 8);
   if (q.x >= 0 && int64_t{q.x} + kSide <= canvas.width) {
     if (firstRow == 0 && lastRow == kSide) {
@@ -256,13 +266,7 @@ void flushBatch() {
   }
   if (top >= bottom) return;
 
-  fitCoverage(canvas);
-  const std::ptrdiff_t firstByte = (2 * left) / 8;
-  const std::ptrdiff_t endByte = (2 * right + 7) / 8 + 8;  // with the word's spill
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* row = b.cover.data() + static_cast<std::ptrdiff_t>(y) * b.stride;
-    std::memset(row + firstByte, 0, static_cast<size_t>(endByte - firstByte));
-  }
+  fitCoverage(left, top, right, bottom);
 
   // Last to first: which rows of each coin still show. The coins with rows
   // to draw are listed from the back of `shown` forward, in queue order,
