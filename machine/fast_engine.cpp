@@ -14,7 +14,7 @@
 //   push takes for the bonus slots are computed side by side.
 // - A pair that lies too far apart in y to push changes nothing and takes
 //   no draw, so the overlap pass visits only the pairs near in y at the
-//   start and those with a coin a push has moved near since.
+//   start and those with a coin a push has moved since.
 // - A record pass leaves its state's coins related to everything within
 //   reach, so the next one looks only around the coins that have moved
 //   against the rest since (machine/settled_contacts.h).
@@ -41,10 +41,6 @@ constexpr int32_t kBonusSlots = kCoinSlots - kBonusFirst;
 // How many coins ahead of the one it works on a pass asks for the relation
 // row it will read.
 constexpr int32_t kAhead = 1;
-// The height of the overlap pass's bands of moved coins: two coins less than
-// the gap apart in y lie in one band or two neighbouring ones.
-constexpr int32_t kMovedBand = FastEngineScratch::kMovedBand;
-static_assert(kMovedBand >= kCoinGap - 1);
 // A record pass looks around its unsettled coins only when at most one coin
 // in this many is unsettled; looking around one costs more than a coin's
 // share of the window rows.
@@ -265,13 +261,11 @@ void recordAllPairs(MachineState& m, int32_t reach) {
 // the pairs to visit for coin i are those with the coins whose start's place
 // lies within the gap of coin i's place now (nearY, built from the start's
 // places, with a margin of the gap on either side), and those with the coins
-// that may have moved near it (coin k of every push so far and the chain of
-// the coin behind which the others were recorded, marked by the band of rows
-// they lie in after the move, and in the bands beside it; coin i of a push
-// needs no mark, as the pairs of later rows are all of higher slots). Coin i
-// beyond the rows is compared with every coin that moved. Without the y rows
-// (a y span too wide for them) coin i is compared with every coin near it in
-// x.
+// that may have moved (`moved`: coin k of every push so far and the chain of
+// the coin behind which the others were recorded; coin i of a push needs no
+// mark, as the pairs of later rows are all of higher slots). Without the y
+// rows (a y span too wide for them) coin i is compared with every coin near
+// it in x.
 void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool yWindow) {
   FastEngineScratch& s = m.scratch;
   static const SlotBits kEveryCoin = [] {
@@ -280,55 +274,23 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
     return all;
   }();
   static const SlotBits kNoCoin{};
-  const int64_t yLow = int64_t{s.minY} - (kCoinGap - 1);
-  const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
-  const int64_t bands = yWindow ? (yLines + kMovedBand - 1) / kMovedBand : 0;
-  const size_t passBytes = static_cast<size_t>(s.endWord - s.firstWord) * sizeof(uint64_t);
   uint64_t* moved = s.moved.data();
-  std::memset(moved + s.firstWord, 0, passBytes);
-  for (int64_t b = 0; b < bands; ++b) {
-    std::memset(s.movedNear[static_cast<size_t>(b)].data() + s.firstWord, 0, passBytes);
-  }
-  // The band of y, or -1 outside the y rows.
-  const auto bandOf = [&](int32_t y) -> int64_t {
-    const int64_t line = y - yLow;
-    return line >= 0 && line < yLines ? line / kMovedBand : -1;
-  };
-  // Coin a has moved and now lies at its y.
-  const auto markMoved = [&](int32_t a) {
-    const uint64_t bit = uint64_t{1} << (a & 63);
-    moved[a >> 6] |= bit;
-    const int64_t line = m.coinY[a] - yLow;
-    // Its band and the two beside it; a coin beyond the rows is marked in
-    // the rows' edge band when it lies within a band of it.
-    const int64_t band = line >= 0 ? line / kMovedBand : -((kMovedBand - 1 - line) / kMovedBand);
-    for (int64_t b = std::max<int64_t>(band - 1, 0); b <= std::min(band + 1, bands - 1); ++b) {
-      s.movedNear[static_cast<size_t>(b)][a >> 6] |= bit;
-    }
-  };
+  std::memset(moved + s.firstWord, 0,
+              static_cast<size_t>(s.endWord - s.firstWord) * sizeof(uint64_t));
   const auto markPush = [&](int32_t i, int32_t k) {
-    markMoved(k);
+    moved[k >> 6] |= uint64_t{1} << (k & 63);
     const uint64_t* chain = m.contact.behindRow(i);
     forMarkedWords(m.contact.behindWords(i), [&](int32_t w) {
-      if (w < s.firstWord || w >= s.endWord) return;
-      for (uint64_t bits = chain[w]; bits; bits &= bits - 1) {
-        const int32_t a = w * 64 + std::countr_zero(bits);
-        if (m.coinState[a] == state) markMoved(a);
-      }
+      if (w >= s.firstWord && w < s.endWord) moved[w] |= chain[w];
     });
   };
+  const int64_t yLow = int64_t{s.minY} - (kCoinGap - 1);
+  const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
   // The coins whose start's place lies within the gap of y.
   const auto unmovedNear = [&](int32_t y) -> const uint64_t* {
     if (!yWindow) return kEveryCoin.data();
     const int64_t line = y - yLow;
     return line >= 0 && line < yLines ? s.nearY[static_cast<size_t>(line)].data() : kNoCoin.data();
-  };
-  // The moved coins that may lie within the gap of y: those marked in y's
-  // band, or every moved coin for a y beyond the rows.
-  const auto movedNear = [&](int32_t y) -> const uint64_t* {
-    if (!yWindow) return kNoCoin.data();
-    const int64_t band = bandOf(y);
-    return band >= 0 ? s.movedNear[static_cast<size_t>(band)].data() : moved;
   };
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
@@ -336,10 +298,9 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
     const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
     const uint64_t* related = m.contact.relatedRow(i);
     const uint64_t* nearY = unmovedNear(m.coinY[i]);
-    const uint64_t* movedY = movedNear(m.coinY[i]);
     // The pairs of word w to visit, from slot `above` up.
     const auto candidates = [&](int32_t w, uint64_t above) {
-      return near[w] & (nearY[w] | movedY[w]) & ~related[w] & above;
+      return near[w] & (nearY[w] | moved[w]) & ~related[w] & above;
     };
     const auto visitWord = [&](int32_t w, uint64_t above) {
       for (uint64_t bits = candidates(w, above); bits;) {
@@ -347,7 +308,6 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
         if (resolvePair(m, i, k, state, bonusRules)) {
           markPush(i, k);
           nearY = unmovedNear(m.coinY[i]);
-          movedY = movedNear(m.coinY[i]);
           bits = candidates(w, bitsAbove(k));
         } else {
           bits &= bits - 1;
@@ -362,10 +322,10 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
     // pairs to the words after it.
     int32_t w = first + 1;
     for (; w + 4 <= s.endWord; w += 4) {
-      const Words2 low = loadWords2(near + w) & (loadWords2(nearY + w) | loadWords2(movedY + w)) &
+      const Words2 low = loadWords2(near + w) & (loadWords2(nearY + w) | loadWords2(moved + w)) &
                          ~loadWords2(related + w);
       const Words2 high = loadWords2(near + w + 2) &
-                          (loadWords2(nearY + w + 2) | loadWords2(movedY + w + 2)) &
+                          (loadWords2(nearY + w + 2) | loadWords2(moved + w + 2)) &
                           ~loadWords2(related + w + 2);
       const Words2 any = low | high;
       if ((any[0] | any[1]) == 0) continue;

@@ -49,12 +49,8 @@ struct FastEngineScratch {
   // nearY[r] likewise for y. Only the pass's words are written.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
-  // The overlap pass: the coins a push may have moved so far, and by band
-  // of kMovedBand rows of nearY: movedNear[b] has every moved coin that lay
-  // after a move in band b or one beside it.
-  static constexpr int32_t kMovedBand = 7;
+  // The overlap pass: the coins a push may have moved so far.
   SlotBits moved;
-  std::array<SlotBits, (kMaxLines + kMovedBand - 1) / kMovedBand> movedNear;
 
   // A record pass around the unsettled coins only: those coins, and the
   // pass's coins sorted into square cells one reach plus one wide, so the
