@@ -68,19 +68,6 @@ void coinPass(MachineState& m, Canvas& canvas) {
   Engine::beginCoinPass(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
     if (m.coinState[i] == Free) continue;
-    if constexpr (BatchesCoinSprites<Engine>) {
-      // Most coins lie on the deck or the field and stay there: such a coin
-      // is only drawn, whichever of the two it lies on. Telling that without
-      // a branch on the state (deck and field coins mix in no pattern) is
-      // what the batching engine's pass saves.
-      const int32_t state = m.coinState[i], y = m.coinY[i];
-      const bool staysOnDeck = (state == OnPusher) & (y < deckEdge(m));
-      const bool staysOnField = (state == OnField) & (y <= payoutLine(m));
-      if (staysOnDeck | staysOnField) {
-        Engine::queueCoinSprite(canvas, m.coinX[i], y, true);
-        continue;
-      }
-    }
     // Each block tests the state the blocks before it left, so a coin can pass
     // through several states in one visit.
     if (m.coinState[i] == Dropping) fallingCoinStep<Engine>(m, canvas, i);
