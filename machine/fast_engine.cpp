@@ -566,26 +566,75 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
   m.contact.relate(lo, hi, dy - 1u < uint32_t{kDropReachY} ? Ahead : Behind);
 }
 
-// The field coins of the coin pass in progress, bucketed by x modulo
-// kDropBuckets: a linked list per bucket through the scratch's dropNext.
+// The field coins of the coin pass in progress, bucketed by place (columns
+// and bands modulo their counts): a linked list per bucket through the
+// scratch's dropNext.
 //
 // What keeps it exact: during a coin pass a slot's state changes only when
 // the pass visits that slot, a coin that is or becomes OnField does not move
 // for the rest of the pass, and a slot that leaves OnField does not return
-// to it within the pass (PaidOut then Free). So the coins that are OnField
-// at any call are among those indexed at the pass's start plus those added
-// by recordDropContacts since (a coin becomes OnField in the pass only right
-// before that call), and each candidate's state is still tested at the call.
-// The pairs of one call are distinct and touch only their own entry, so the
-// order in which candidates are visited does not matter.
-int32_t dropBucket(int32_t x) {
-  return static_cast<int32_t>(static_cast<uint32_t>(x) % FastEngineScratch::kDropBuckets);
+// to it within the pass (PaidOut then Free). A coin becomes OnField in the
+// pass only right before a call of recordDropContacts, so the index, made at
+// the pass's first call from the coins OnField then, plus the coins added by
+// each call since, holds every coin OnField at any call; each candidate's
+// state is still tested at the call. The pairs of one call are distinct and
+// touch only their own entry, so the order in which candidates are visited
+// does not matter.
+using Scratch = FastEngineScratch;
+
+// The bucket of a place. A column or band is counted modulo 2^32 like the
+// positions, so neighbouring places have neighbouring columns and bands
+// modulo the counts, which divide 2^32.
+static_assert(std::has_single_bit(uint32_t{Scratch::kDropColumns}) &&
+                  std::has_single_bit(uint32_t{Scratch::kDropBands}),
+              "the counts divide 2^32");
+static_assert(Scratch::kDropColumns > (2 * kDropReachX) / (1 << Scratch::kDropColumnShift) + 1 &&
+                  Scratch::kDropBands > (2 * kDropReachY) / (1 << Scratch::kDropBandShift) + 1,
+              "one drop's columns and bands lie in distinct buckets");
+int32_t dropBucket(uint32_t column, uint32_t band) {
+  return static_cast<int32_t>((band % Scratch::kDropBands) * Scratch::kDropColumns +
+                              column % Scratch::kDropColumns);
+}
+int32_t dropBucketOf(int32_t x, int32_t y) {
+  return dropBucket(static_cast<uint32_t>(x) >> Scratch::kDropColumnShift,
+                    static_cast<uint32_t>(y) >> Scratch::kDropBandShift);
 }
 
-void indexFieldCoin(FastEngineScratch& s, int32_t slot, int32_t x) {
+// Calls visit(n) once for each n of from, from + 1 ... in the window of
+// `reach` on either side of p, shifted right by `shift`: the columns or
+// bands the window's places fall in.
+template <class Visit>
+void forEachStretch(int32_t p, int32_t reach, int32_t shift, Visit&& visit) {
+  const uint32_t first = static_cast<uint32_t>(p) - static_cast<uint32_t>(reach);
+  const uint32_t span = 2u * static_cast<uint32_t>(reach) + 1u;
+  const uint32_t width = 1u << shift;
+  for (uint32_t k = 0; k < span;) {
+    const uint32_t at = first + k;
+    visit(at >> shift);
+    k += width - (at & (width - 1));
+  }
+}
+
+void makeDropIndex(MachineState& m) {
+  Scratch& s = m.scratch;
+  s.dropHead.fill(-1);
+  // Every slot links itself in front of its bucket's list, but only a field
+  // coin moves the list's head to itself (a slot left out is never reached
+  // through dropNext), so the loop has no branch on the slots' states.
+  for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
+    const bool onField = m.coinState[i] == OnField;
+    const int32_t bucket = dropBucketOf(m.coinX[i], m.coinY[i]);
+    s.dropNext[i] = s.dropHead[bucket];
+    s.dropHead[bucket] = onField ? i : s.dropHead[bucket];
+    s.dropIndexed[i] = onField ? 1 : 0;
+  }
+  s.dropIndexMade = true;
+}
+
+void indexFieldCoin(Scratch& s, int32_t slot, int32_t x, int32_t y) {
   if (s.dropIndexed[slot]) return;
   s.dropIndexed[slot] = 1;
-  const int32_t bucket = dropBucket(x);
+  const int32_t bucket = dropBucketOf(x, y);
   s.dropNext[slot] = s.dropHead[bucket];
   s.dropHead[bucket] = slot;
 }
@@ -593,19 +642,8 @@ void indexFieldCoin(FastEngineScratch& s, int32_t slot, int32_t x) {
 }  // namespace
 
 void FastEngine::beginCoinPass(MachineState& m) {
-  FastEngineScratch& s = m.scratch;
-  s.dropHead.fill(-1);
-  // Every slot links itself in front of its bucket's list, but only a field
-  // coin moves the list's head to itself (a slot left out is never reached
-  // through dropNext), so the loop has no branch on the slots' states.
-  for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
-    const bool onField = m.coinState[i] == OnField;
-    const int32_t bucket = dropBucket(m.coinX[i]);
-    s.dropNext[i] = s.dropHead[bucket];
-    s.dropHead[bucket] = onField ? i : s.dropHead[bucket];
-    s.dropIndexed[i] = onField ? 1 : 0;
-  }
-  s.coinPassOpen = true;
+  m.scratch.coinPassOpen = true;
+  m.scratch.dropIndexMade = false;
 }
 
 void FastEngine::endCoinPass(MachineState& m) {
@@ -617,15 +655,17 @@ void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
   FastEngineScratch& s = m.scratch;
   const int32_t tx = m.coinX[t];
   if (s.coinPassOpen) {
-    // Within a coin pass: only the buckets of the columns within kDropReachX.
-    for (int32_t dx = -kDropReachX; dx <= kDropReachX; ++dx) {
-      const int32_t bucket =
-          dropBucket(static_cast<int32_t>(static_cast<uint32_t>(tx) + static_cast<uint32_t>(dx)));
-      for (int32_t v = s.dropHead[bucket]; v >= 0; v = s.dropNext[v]) {
-        if (v != t) relateDropped(m, t, v);
-      }
-    }
-    indexFieldCoin(s, t, tx);
+    // Within a coin pass: only the buckets of the places within reach.
+    if (!s.dropIndexMade) makeDropIndex(m);
+    const int32_t ty = m.coinY[t];
+    forEachStretch(ty, kDropReachY, Scratch::kDropBandShift, [&](uint32_t band) {
+      forEachStretch(tx, kDropReachX, Scratch::kDropColumnShift, [&](uint32_t column) {
+        for (int32_t v = s.dropHead[dropBucket(column, band)]; v >= 0; v = s.dropNext[v]) {
+          if (v != t) relateDropped(m, t, v);
+        }
+      });
+    });
+    indexFieldCoin(s, t, tx, ty);
     return;
   }
   // Outside a pass: one sweep over the pool's x values finds the slots within

@@ -18,9 +18,12 @@ struct FastEngineScratch {
   static constexpr int32_t kSlots = ContactTable::kSlots;
   // The widest x or y range, in pixels, that the window index covers.
   static constexpr int32_t kMaxLines = 1024;
-  // Buckets of the coin pass's field coins by x; more than the 13 columns
-  // one drop reads.
-  static constexpr int32_t kDropBuckets = 1024;
+  // Buckets of the coin pass's field coins by place: columns of 4 pixels
+  // and bands of 16 rows, taken modulo the counts; more of each than the 4
+  // or 5 columns and 2 or 3 bands one drop reads.
+  static constexpr int32_t kDropColumnShift = 2, kDropColumns = 64;
+  static constexpr int32_t kDropBandShift = 4, kDropBands = 32;
+  static constexpr int32_t kDropBuckets = kDropColumns * kDropBands;
   using SlotBits = std::array<uint64_t, ContactTable::kWords>;
 
   // Copying takes over the notes of settled coins, nothing else: the copy
@@ -69,8 +72,10 @@ struct FastEngineScratch {
   std::array<uint8_t, kSlots> dropCandidate;
 
   // The field coins of the coin pass in progress (while coinPassOpen), a
-  // linked list per x bucket through dropNext.
+  // linked list per bucket through dropNext, made at the pass's first drop
+  // (dropIndexMade).
   bool coinPassOpen = false;
+  bool dropIndexMade = false;
   std::array<int32_t, kDropBuckets> dropHead;
   std::array<int32_t, kSlots> dropNext;
   std::array<uint8_t, kSlots> dropIndexed;
