@@ -55,11 +55,14 @@ struct RowMasks {
   std::array<uint32_t, kSide> fixes{};
 };
 
+// A coin sprite as the flushes know it. The masks are worked out from the
+// pictures once per decode of them (the sprite cache numbers each decode),
+// not once per flush.
 struct Kind {
   SpriteId sprite = SpriteId::FallingCoin;
   bool looked = false;  // looked up in this flush
   bool drawable = false;
-  SpritePair pictures;
+  SpritePair pictures;  // the pictures the masks were worked out from
   RowMasks masks;
   // The masks shifted by 0, 2, 4 and 6 bits: a coin at canvas column x has
   // its coverage bits from bit 2x on, that is from bit 2 (x % 4) of byte
@@ -233,9 +236,13 @@ void flushBatch() {
   b.canvas = nullptr;
   if (count == 0 || !canvas.attached()) return;
 
-  std::array<Kind, 2> kinds{};
-  kinds[0].sprite = coinSprite(false);
-  kinds[1].sprite = coinSprite(true);
+  static std::array<Kind, 2> kinds = [] {
+    std::array<Kind, 2> both{};
+    both[0].sprite = coinSprite(false);
+    both[1].sprite = coinSprite(true);
+    return both;
+  }();
+  for (Kind& kind : kinds) kind.looked = false;
   // Look the files up in the order the coins would have: at the first coin
   // of each kind that lies on the canvas.
   int32_t top = canvas.height, bottom = 0, left = canvas.width, right = 0;
@@ -246,8 +253,12 @@ void flushBatch() {
     Kind& kind = kinds[q.lying];
     if (!kind.looked) {
       kind.looked = true;
-      kind.drawable = lookupSprite(kind.sprite, kSide, kSide, kind.pictures);
-      if (kind.drawable) {
+      SpritePair pictures;
+      kind.drawable = lookupSprite(kind.sprite, kSide, kSide, pictures);
+      const bool sameDecode = pictures.imageVersion == kind.pictures.imageVersion &&
+                              pictures.maskVersion == kind.pictures.maskVersion;
+      kind.pictures = pictures;
+      if (kind.drawable && !sameDecode) {
         kind.masks = masksOf(kind.pictures);
         for (int32_t at = 0; at < 4; ++at) {
           for (int32_t r = 0; r < kSide; ++r) {
