@@ -243,9 +243,11 @@ void pileAtEdges(MachineState& m, int32_t width, int32_t height, std::mt19937& g
   }
 }
 
-// A backdrop picture replaced between frames shows from the next frame, in
-// both engines alike; so does one that goes missing and comes back.
-TEST_P(FramePictures, ReplacedBackdropPicturesShowFromTheNextFrame) {
+// A picture replaced between frames shows from the next frame, in both
+// engines alike; so does one that goes missing and comes back. The coin
+// pictures change too: whatever a flush worked out from the old ones must
+// not outlive them.
+TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
   auto fast = std::make_unique<MachineState>();
   setupMachine(*fast);
   auto reference = std::make_unique<MachineState>();
@@ -258,7 +260,18 @@ TEST_P(FramePictures, ReplacedBackdropPicturesShowFromTheNextFrame) {
   const std::string top = (dir / "top.bmp").string();
   // The stroke runs -2, -1, 0, 1, 0, -1, -2, -3, -4, -3, -2, -1, 0, 1: each
   // change comes at a stroke whose frame was drawn before.
+  const SpriteFiles& falling = spriteFiles(SpriteId::FallingCoin);
+  const SpriteFiles& lying = spriteFiles(SpriteId::LyingCoin);
   for (int32_t n = 1; n <= 14; ++n) {
+    if (n % 2 == 1) {
+      dropCoin(*fast, kVkLeft);  // falling coins to draw
+      dropCoin(*reference, kVkLeft);
+    }
+    if (n == 3) writePair(dir, lying.image, lying.mask, stripes, 15);
+    if (n == 4) writePair(dir, falling.image, falling.mask, keepsBits, 15);
+    if (n == 8) writePair(dir, lying.image, lying.mask, rimmedDisc, 15);
+    if (n == 9) fs::remove(dir / falling.mask);
+    if (n == 11) writePair(dir, falling.image, falling.mask, rimmedDisc, 9);
     if (n == 5) {
       ASSERT_TRUE(writeFile((dir / "basemask.bmp").string(), encodeBmp24(Bitmap(9, 9, 0x00FF00))));
     }
