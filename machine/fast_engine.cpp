@@ -151,22 +151,30 @@ int64_t lineCount(int32_t low, int32_t high) {
   return int64_t{high} - low + 1;
 }
 
+using LineWords = std::array<std::array<uint64_t, 2>, kMaxLines>;
+
 // Fills the pass's words of lines[0 .. count-1]: line p gets the bit of
 // every collected coin whose position lies within `reach` of low + p. A
 // machine with its coins in a few low slots (the set-up's) clears a few
-// words per line, not a row over every slot.
+// words per line, not a row over every slot. With `marks`, bit w of
+// marks[p] is set when word w of line p has a bit set.
 void buildWindows(const FastEngineScratch& s, std::array<SlotBits, kMaxLines>& lines, int32_t count,
-                  const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach) {
+                  const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach,
+                  LineWords* marks = nullptr) {
   const size_t words = static_cast<size_t>(s.endWord - s.firstWord);
   for (int32_t line = 0; line < count; ++line) {
     std::memset(lines[line].data() + s.firstWord, 0, words * sizeof(uint64_t));
   }
+  if (marks != nullptr) std::fill_n(marks->begin(), count, std::array<uint64_t, 2>{});
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t slot = s.coins[n];
     const int32_t p = position[slot] - low;
     const uint64_t bit = uint64_t{1} << (slot & 63);
-    for (int32_t line = std::max(0, p - reach); line <= std::min(count - 1, p + reach); ++line) {
-      lines[line][slot >> 6] |= bit;
+    const int32_t from = std::max(0, p - reach), to = std::min(count - 1, p + reach);
+    for (int32_t line = from; line <= to; ++line) lines[line][slot >> 6] |= bit;
+    if (marks != nullptr) {
+      const uint64_t wordBit = uint64_t{1} << ((slot >> 6) & 63);
+      for (int32_t line = from; line <= to; ++line) (*marks)[line][slot >> 12] |= wordBit;
     }
   }
 }
@@ -316,10 +324,22 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
     };
     const int32_t first = i >> 6;
     visitWord(first, bitsAbove(i));
-    // Four words at a time are skipped when none of them has a pair to
-    // visit (most have none: the coins near a coin are mostly related to it
-    // already); a word with one is visited afresh, as a push in it may add
-    // pairs to the words after it.
+    // Only the words with a coin near in x can hold a pair. A push in one
+    // may add pairs to the words after it, so each word's pairs are found
+    // when its turn comes.
+    const uint64_t* marks = s.nearXWords[m.coinX[i] - s.minX].data();
+    uint64_t half[2] = {marks[0], marks[1]};
+    half[(first + 1) >> 6] &= ~uint64_t{0} << ((first + 1) & 63);
+    if (first + 1 >= 64) half[0] = 0;
+    const int32_t marked = std::popcount(half[0]) + std::popcount(half[1]);
+    if (2 * marked <= s.endWord - first) {
+      // Few coins near in x (the field's): their words one by one.
+      forMarkedWords(half, [&](int32_t w) { visitWord(w, ~uint64_t{0}); });
+      continue;
+    }
+    // Many (the deck's): four words at a time are skipped when none of them
+    // has a pair to visit (most have none: the coins near a coin are mostly
+    // related to it already).
     int32_t w = first + 1;
     for (; w + 4 <= s.endWord; w += 4) {
       const Words2 low = loadWords2(near + w) & (loadWords2(nearY + w) | loadWords2(moved + w)) &
@@ -346,7 +366,8 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
     resolveAllPairs(m, state, bonusRules);
     return;
   }
-  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
+  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX,
+               &s.nearXWords);
   // The y rows span the coins' places and the gap beyond them on each side.
   const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
   const bool yWindow =

@@ -52,6 +52,9 @@ struct FastEngineScratch {
   // nearY[r] likewise for y. Only the pass's words are written.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
+  // The overlap pass: bit w of nearXWords[c] is set when word w of nearX[c]
+  // has a bit set.
+  std::array<std::array<uint64_t, 2>, kMaxLines> nearXWords;
   // The overlap pass: the coins a push may have moved so far.
   SlotBits moved;
 
