@@ -76,7 +76,7 @@ uint64_t bitsAbove(int32_t slot) {
 }
 
 // Calls visit(w) in ascending w for every word w marked in the two words
-// of `marks` (ContactTable::behindWords).
+// of `marks` (ContactTable::behindWords, FastEngineScratch::nearXWords).
 template <class Visit>
 void forMarkedWords(const uint64_t* marks, Visit&& visit) {
   for (int32_t half = 0; half < 2; ++half) {
@@ -84,6 +84,20 @@ void forMarkedWords(const uint64_t* marks, Visit&& visit) {
       visit(half * 64 + std::countr_zero(bits));
     }
   }
+}
+
+// Asks for the words of the relation row that the overlap pass reads for
+// its coin kAhead places after coin n: the coin's own word and those with
+// coins near it in x (nearXWords).
+void prefetchNearRelationsAhead(const MachineState& m, int32_t n) {
+  const FastEngineScratch& s = m.scratch;
+  if (n + kAhead >= s.coinCount) return;
+  const int32_t next = s.coins[n + kAhead];
+  const uint64_t* row = m.contact.relatedRow(next);
+  __builtin_prefetch(row + (next >> 6));
+  forMarkedWords(s.nearXWords[m.coinX[next] - s.minX].data(), [&](int32_t w) {
+    if (w > (next >> 6)) __builtin_prefetch(row + w);
+  });
 }
 
 // Two words at once (an SSE2 register on x86-64).
@@ -302,7 +316,7 @@ void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool
   };
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
-    prefetchRelationsAhead(m, n);
+    prefetchNearRelationsAhead(m, n);
     const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
     const uint64_t* related = m.contact.relatedRow(i);
     const uint64_t* nearY = unmovedNear(m.coinY[i]);
