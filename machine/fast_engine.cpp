@@ -635,9 +635,9 @@ int32_t dropBucketOf(int32_t x, int32_t y) {
                     static_cast<uint32_t>(y) >> Scratch::kDropBandShift);
 }
 
-// Calls visit(n) once for each n of from, from + 1 ... in the window of
-// `reach` on either side of p, shifted right by `shift`: the columns or
-// bands the window's places fall in.
+// Calls visit(n), in ascending order modulo 2^32, once for each column (or
+// band) n that a place of p - reach .. p + reach falls in, 2^shift places
+// to a column.
 template <class Visit>
 void forEachStretch(int32_t p, int32_t reach, int32_t shift, Visit&& visit) {
   const uint32_t first = static_cast<uint32_t>(p) - static_cast<uint32_t>(reach);
