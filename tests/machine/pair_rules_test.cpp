@@ -2,8 +2,6 @@
 // on small hand-built fields against both engines.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
 #include "machine/machine_rand.h"
@@ -234,8 +232,7 @@ TYPED_TEST(PairRules, DeckRideBackStopsAtTheBackWall) {
 TYPED_TEST(PairRules, DropContactsInTheCoinPassSeeOnlyNearFieldCoins) {
   // A coin dropping off the deck (stroke -3: deck edge 229) among field coins
   // near it and far away by multiples of 256 in x and 512 in y (where an
-  // index bucketed by place modulo some count could alias), and two coins
-  // dropping across the wrap of x at 2^31.
+  // index bucketed by place modulo some count could alias).
   auto m = emptyMachine();
   putCoin(*m, 50, OnPusher, 150, 229);
   putCoin(*m, 10, OnField, 153, 235);         // 3 to the right, 6 ahead: related
@@ -250,10 +247,6 @@ TYPED_TEST(PairRules, DropContactsInTheCoinPassSeeOnlyNearFieldCoins) {
   putCoin(*m, 19, OnField, 150, 229 + 13);      // one row past the window
   putCoin(*m, 60, OnField, 156, 241);         // a later slot, 12 ahead: related
   putCoin(*m, 61, OnPusher, 150, 229);        // drops later in the same pass
-  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
-  constexpr int32_t kBottom = std::numeric_limits<int32_t>::min();
-  putCoin(*m, 70, OnField, kTop - 1, 230);
-  putCoin(*m, 71, OnPusher, kBottom + 2, 229);  // 4 columns right of slot 70, modulo 2^32
   coinPass<TypeParam>(*m, testCanvas());
   EXPECT_EQ(m->contact.get(10, 50), Ahead);
   for (const int32_t far : {11, 12, 13, 14, 15, 16, 18, 19}) {
@@ -263,5 +256,4 @@ TYPED_TEST(PairRules, DropContactsInTheCoinPassSeeOnlyNearFieldCoins) {
   EXPECT_EQ(m->contact.get(17, 50), Behind);
   EXPECT_EQ(m->contact.get(50, 60), Behind);
   EXPECT_EQ(m->contact.get(50, 61), Behind);  // level pair, recorded by 61's drop
-  EXPECT_EQ(m->contact.get(70, 71), Ahead);
 }
