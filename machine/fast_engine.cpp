@@ -4,22 +4,24 @@
 //   coin changes x; during resolveOverlaps no relation changes, and during
 //   recordContacts no coin moves. So the pairs a pass can touch are known
 //   before it starts, up to the live y differences that resolveOverlaps reads.
-// - The contact table keeps, per slot, bit rows over all slots. So "the
-//   coins near coin i that are not yet related to it, above slot i" is a few
-//   dozen word operations: the bits of the coins within reach in x, AND those
-//   within reach in y (recording only), AND NOT the slot's relations. Visiting
-//   the bits in ascending order visits the pairs exactly in the rules' order.
+// - The contact table keeps, per slot, bit rows over all slots. So for a
+//   record pass "the coins near coin j that are not yet related to it, above
+//   slot j" is a few dozen word operations: the bits of the coins within
+//   reach in x, AND those within reach in y, AND NOT the slot's relations.
+//   Visiting the bits in ascending order visits the pairs exactly in the
+//   rules' order.
 // - The random source is a linear congruential generator: the state after n
 //   draws is an affine function of the state before. The 100 draws a chain
 //   push takes for the bonus slots are computed side by side.
 // - A pair that lies too far apart in y to push changes nothing and takes
-//   no draw, so the overlap pass visits only the pairs near in y at the
-//   start and those with a coin a push has moved since.
+//   no draw, so the overlap pass visits, in ascending order, only the coins
+//   of coin i's x list (those near it in x) that lie near it in y at their
+//   turn and are not related to it.
 // - A record pass leaves its state's coins related to everything within
 //   reach, so the next one looks only around the coins that have moved
 //   against the rest since (machine/settled_contacts.h).
 //
-// Coins spread wider than the window index covers (never in the game: coins
+// Coins spread wider than the windows and lists cover (never in the game: coins
 // only lie between the machine's walls) take a plain loop over all pairs of
 // the coins in the pass's state.
 #include "machine/fast_engine.h"
@@ -76,7 +78,7 @@ uint64_t bitsAbove(int32_t slot) {
 }
 
 // Calls visit(w) in ascending w for every word w marked in the two words
-// of `marks` (ContactTable::behindWords, FastEngineScratch::nearXWords).
+// of `marks` (ContactTable::behindWords).
 template <class Visit>
 void forMarkedWords(const uint64_t* marks, Visit&& visit) {
   for (int32_t half = 0; half < 2; ++half) {
@@ -84,20 +86,6 @@ void forMarkedWords(const uint64_t* marks, Visit&& visit) {
       visit(half * 64 + std::countr_zero(bits));
     }
   }
-}
-
-// Asks for the words of the relation row that the overlap pass reads for
-// its coin kAhead places after coin n: the coin's own word and those with
-// coins near it in x (nearXWords).
-void prefetchNearRelationsAhead(const MachineState& m, int32_t n) {
-  const FastEngineScratch& s = m.scratch;
-  if (n + kAhead >= s.coinCount) return;
-  const int32_t next = s.coins[n + kAhead];
-  const uint64_t* row = m.contact.relatedRow(next);
-  __builtin_prefetch(row + (next >> 6));
-  forMarkedWords(s.nearXWords[m.coinX[next] - s.minX].data(), [&](int32_t w) {
-    if (w > (next >> 6)) __builtin_prefetch(row + w);
-  });
 }
 
 // Two words at once (an SSE2 register on x86-64).
@@ -165,39 +153,64 @@ int64_t lineCount(int32_t low, int32_t high) {
   return int64_t{high} - low + 1;
 }
 
-using LineWords = std::array<std::array<uint64_t, 2>, kMaxLines>;
-
 // Fills the pass's words of lines[0 .. count-1]: line p gets the bit of
 // every collected coin whose position lies within `reach` of low + p. A
 // machine with its coins in a few low slots (the set-up's) clears a few
-// words per line, not a row over every slot. With `marks`, bit w of
-// marks[p] is set when word w of line p has a bit set.
+// words per line, not a row over every slot.
 void buildWindows(const FastEngineScratch& s, std::array<SlotBits, kMaxLines>& lines, int32_t count,
-                  const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach,
-                  LineWords* marks = nullptr) {
+                  const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach) {
   const size_t words = static_cast<size_t>(s.endWord - s.firstWord);
   for (int32_t line = 0; line < count; ++line) {
     std::memset(lines[line].data() + s.firstWord, 0, words * sizeof(uint64_t));
   }
-  if (marks != nullptr) std::fill_n(marks->begin(), count, std::array<uint64_t, 2>{});
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t slot = s.coins[n];
     const int32_t p = position[slot] - low;
     const uint64_t bit = uint64_t{1} << (slot & 63);
     const int32_t from = std::max(0, p - reach), to = std::min(count - 1, p + reach);
     for (int32_t line = from; line <= to; ++line) lines[line][slot >> 6] |= bit;
-    if (marks != nullptr) {
-      const uint64_t wordBit = uint64_t{1} << ((slot >> 6) & 63);
-      for (int32_t line = from; line <= to; ++line) (*marks)[line][slot >> 12] |= wordBit;
-    }
   }
 }
 
+// Fills the lists of lines 0 .. count-1: line p lists, in ascending order,
+// every collected coin whose position lies within `reach` of low + p. Each
+// line's cursor is left at its list's start.
+void buildLists(FastEngineScratch& s, int32_t count,
+                const std::array<int32_t, kCoinSlots>& position, int32_t low, int32_t reach) {
+  const auto firstLine = [&](int32_t slot) { return std::max(0, position[slot] - low - reach); };
+  const auto lastLine = [&](int32_t slot) {
+    return std::min(count - 1, position[slot] - low + reach);
+  };
+  // Where the coins' stretches of lines start and end; a running sum of
+  // that is each line's length, and a running sum of the lengths each
+  // line's first entry.
+  std::fill_n(s.lineStart.begin(), count + 1, 0);
+  for (int32_t n = 0; n < s.coinCount; ++n) {
+    ++s.lineStart[firstLine(s.coins[n])];
+    --s.lineStart[lastLine(s.coins[n]) + 1];
+  }
+  int32_t entries = 0;
+  for (int32_t line = 0, length = 0; line < count; ++line) {
+    length += s.lineStart[line];
+    s.lineStart[line] = entries;
+    entries += length;
+  }
+  s.lineStart[count] = entries;
+  // Filled in the collection's ascending order.
+  std::copy_n(s.lineStart.begin(), count, s.lineCursor.begin());
+  for (int32_t n = 0; n < s.coinCount; ++n) {
+    const int32_t slot = s.coins[n];
+    for (int32_t line = firstLine(slot); line <= lastLine(slot); ++line) {
+      s.nearXCoins[s.lineCursor[line]++] = slot;
+    }
+  }
+  std::copy_n(s.lineStart.begin(), count, s.lineCursor.begin());
+}
+
 // One unrelated pair (i < k, both in the pass's state, within kOverlapReachX
-// in x), compared at the coins' current places. Returns whether it pushed
-// (and so moved coins); a pair further apart in y than the gap changes
-// nothing and takes no draw.
-bool resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonusRules) {
+// in x), compared at the coins' current places. A pair further apart in y
+// than the gap changes nothing and takes no draw.
+void resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonusRules) {
   const int32_t d = m.coinY[i] - m.coinY[k];
   if (d >= 0 && d <= kCoinGap - 1) {
     // Coin i level with or ahead of coin k moves to kCoinGap ahead of it; a bonus
@@ -208,14 +221,10 @@ bool resolvePair(MachineState& m, int32_t i, int32_t k, int32_t state, bool bonu
       m.coinY[i] += kCoinGap - d;
     }
     FastEngine::chainPush(m, i, kChainPushBase - d, state, bonusRules);
-    return true;
-  }
-  if (d >= -(kCoinGap - 1) && d <= -1) {
+  } else if (d >= -(kCoinGap - 1) && d <= -1) {
     m.coinY[k] += d + kCoinGap;
     FastEngine::chainPush(m, i, kChainPushBase + d, state, bonusRules);
-    return true;
   }
-  return false;
 }
 
 // The state after n + 1 draws is bonusDraws.mul[n] * state + bonusDraws.add[n].
@@ -277,95 +286,32 @@ void recordAllPairs(MachineState& m, int32_t reach) {
   }
 }
 
-// The overlap pass through the window rows. A pair of the pass pushes only
-// when its coins lie less than the gap apart in y at its turn. A coin that
-// has not moved since the pass began still lies at its start's place, so
-// the pairs to visit for coin i are those with the coins whose start's place
-// lies within the gap of coin i's place now (nearY, built from the start's
-// places, with a margin of the gap on either side), and those with the coins
-// that may have moved (`moved`: coin k of every push so far and the chain of
-// the coin behind which the others were recorded; coin i of a push needs no
-// mark, as the pairs of later rows are all of higher slots). Without the y
-// rows (a y span too wide for them) coin i is compared with every coin near
-// it in x.
-void resolveThroughWindows(MachineState& m, int32_t state, bool bonusRules, bool yWindow) {
+// The overlap pass through the x lists. A pair of the pass pushes only when
+// its coins lie less than the gap apart in y at its turn, and a pair further
+// apart changes nothing and takes no draw; so coin i visits, in ascending
+// slot order, the coins after it in its x line's list that are not related
+// to it and lie within the gap of it now. Each coin's y is read at its turn,
+// so the pairs after a push see the places the push left.
+void resolveThroughLists(MachineState& m, int32_t state, bool bonusRules) {
   FastEngineScratch& s = m.scratch;
-  static const SlotBits kEveryCoin = [] {
-    SlotBits all;
-    all.fill(~uint64_t{0});
-    return all;
-  }();
-  static const SlotBits kNoCoin{};
-  uint64_t* moved = s.moved.data();
-  std::memset(moved + s.firstWord, 0,
-              static_cast<size_t>(s.endWord - s.firstWord) * sizeof(uint64_t));
-  const auto markPush = [&](int32_t i, int32_t k) {
-    moved[k >> 6] |= uint64_t{1} << (k & 63);
-    const uint64_t* chain = m.contact.behindRow(i);
-    forMarkedWords(m.contact.behindWords(i), [&](int32_t w) {
-      if (w >= s.firstWord && w < s.endWord) moved[w] |= chain[w];
-    });
-  };
-  const int64_t yLow = int64_t{s.minY} - (kCoinGap - 1);
-  const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
-  // The coins whose start's place lies within the gap of y.
-  const auto unmovedNear = [&](int32_t y) -> const uint64_t* {
-    if (!yWindow) return kEveryCoin.data();
-    const int64_t line = y - yLow;
-    return line >= 0 && line < yLines ? s.nearY[static_cast<size_t>(line)].data() : kNoCoin.data();
-  };
+  const int32_t* const y = m.coinY.data();
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
-    prefetchNearRelationsAhead(m, n);
-    const uint64_t* near = s.nearX[m.coinX[i] - s.minX].data();
+    const int32_t line = m.coinX[i] - s.minX;
+    // Coin i is in its own line's list, and the coins of a line reach it in
+    // ascending order, so the line's cursor only moves on.
+    int32_t at = s.lineCursor[line];
+    while (s.nearXCoins[at] != i) ++at;
+    s.lineCursor[line] = ++at;
+    const int32_t end = s.lineStart[line + 1];
     const uint64_t* related = m.contact.relatedRow(i);
-    const uint64_t* nearY = unmovedNear(m.coinY[i]);
-    // The pairs of word w to visit, from slot `above` up.
-    const auto candidates = [&](int32_t w, uint64_t above) {
-      return near[w] & (nearY[w] | moved[w]) & ~related[w] & above;
-    };
-    const auto visitWord = [&](int32_t w, uint64_t above) {
-      for (uint64_t bits = candidates(w, above); bits;) {
-        const int32_t k = w * 64 + std::countr_zero(bits);
-        if (resolvePair(m, i, k, state, bonusRules)) {
-          markPush(i, k);
-          nearY = unmovedNear(m.coinY[i]);
-          bits = candidates(w, bitsAbove(k));
-        } else {
-          bits &= bits - 1;
-        }
-      }
-    };
-    const int32_t first = i >> 6;
-    visitWord(first, bitsAbove(i));
-    // Only the words with a coin near in x can hold a pair. A push in one
-    // may add pairs to the words after it, so each word's pairs are found
-    // when its turn comes.
-    const uint64_t* marks = s.nearXWords[m.coinX[i] - s.minX].data();
-    uint64_t half[2] = {marks[0], marks[1]};
-    half[(first + 1) >> 6] &= ~uint64_t{0} << ((first + 1) & 63);
-    if (first + 1 >= 64) half[0] = 0;
-    const int32_t marked = std::popcount(half[0]) + std::popcount(half[1]);
-    if (2 * marked <= s.endWord - first) {
-      // Few coins near in x (the field's): their words one by one.
-      forMarkedWords(half, [&](int32_t w) { visitWord(w, ~uint64_t{0}); });
-      continue;
+    for (; at < end; ++at) {
+      const int32_t k = s.nearXCoins[at];
+      const int64_t d = int64_t{y[i]} - y[k];
+      if (d <= -kCoinGap || d >= kCoinGap) continue;
+      if ((related[k >> 6] >> (k & 63)) & 1) continue;
+      resolvePair(m, i, k, state, bonusRules);
     }
-    // Many (the deck's): four words at a time are skipped when none of them
-    // has a pair to visit (most have none: the coins near a coin are mostly
-    // related to it already).
-    int32_t w = first + 1;
-    for (; w + 4 <= s.endWord; w += 4) {
-      const Words2 low = loadWords2(near + w) & (loadWords2(nearY + w) | loadWords2(moved + w)) &
-                         ~loadWords2(related + w);
-      const Words2 high = loadWords2(near + w + 2) &
-                          (loadWords2(nearY + w + 2) | loadWords2(moved + w + 2)) &
-                          ~loadWords2(related + w + 2);
-      const Words2 any = low | high;
-      if ((any[0] | any[1]) == 0) continue;
-      for (int32_t v = w; v < w + 4; ++v) visitWord(v, ~uint64_t{0});
-    }
-    for (; w < s.endWord; ++w) visitWord(w, ~uint64_t{0});
   }
 }
 
@@ -380,17 +326,8 @@ void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules
     resolveAllPairs(m, state, bonusRules);
     return;
   }
-  buildWindows(s, s.nearX, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX,
-               &s.nearXWords);
-  // The y rows span the coins' places and the gap beyond them on each side.
-  const int64_t yLines = lineCount(s.minY, s.maxY) + 2 * (kCoinGap - 1);
-  const bool yWindow =
-      yLines <= kMaxLines && s.minY >= std::numeric_limits<int32_t>::min() + (kCoinGap - 1);
-  if (yWindow) {
-    buildWindows(s, s.nearY, static_cast<int32_t>(yLines), m.coinY, s.minY - (kCoinGap - 1),
-                 kCoinGap - 1);
-  }
-  resolveThroughWindows(m, state, bonusRules, yWindow);
+  buildLists(s, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
+  resolveThroughLists(m, state, bonusRules);
 }
 
 void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t state,

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "machine/contact_table.h"
+#include "machine/pair_rules.h"
 #include "machine/settled_contacts.h"
 
 struct FastEngineScratch {
@@ -48,15 +49,18 @@ struct FastEngineScratch {
   // The words of a slot bit row that hold the pass's coins: firstWord up to
   // endWord (excluded). No pass reads a word of a bit row outside them.
   int32_t firstWord = 0, endWord = 0;
-  // nearX[c]: the coins whose x lies within the pass's reach of minX + c;
-  // nearY[r] likewise for y. Only the pass's words are written.
+  // A record pass's window rows: nearX[c], the coins whose x lies within
+  // the pass's reach of minX + c; nearY[r] likewise for y. Only the pass's
+  // words are written.
   std::array<SlotBits, kMaxLines> nearX;
   std::array<SlotBits, kMaxLines> nearY;
-  // The overlap pass: bit w of nearXWords[c] is set when word w of nearX[c]
-  // has a bit set.
-  std::array<std::array<uint64_t, 2>, kMaxLines> nearXWords;
-  // The overlap pass: the coins a push may have moved so far.
-  SlotBits moved;
+  // The overlap pass's x lists: the coins whose x lies within the pass's
+  // reach of minX + c, ascending, are nearXCoins[lineStart[c]] up to
+  // nearXCoins[lineStart[c + 1]] (excluded); lineCursor[c] is how far the
+  // pass has got in that list.
+  std::array<int32_t, kMaxLines + 1> lineStart;
+  std::array<int32_t, kMaxLines> lineCursor;
+  std::array<int32_t, (2 * kOverlapReachX + 1) * kSlots> nearXCoins;
 
   // A record pass around the unsettled coins only: those coins, and the
   // pass's coins sorted into square cells one reach plus one wide, so the

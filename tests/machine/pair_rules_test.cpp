@@ -64,6 +64,29 @@ TYPED_TEST(PairRules, PushApartCarriesTheChainOfTheLowerCoin) {
   EXPECT_EQ(n->coinY[40], 170);
 }
 
+TYPED_TEST(PairRules, LaterPairsSeeThePlacesEarlierPushesLeft) {
+  // The push of pair (5, 6) carries coins 30 and 31, recorded behind coin
+  // 5, 13 forward: coin 30 comes within the gap of coin 10 (3 behind it),
+  // coin 31 leaves the gap of coin 11 (3 ahead of it before, 10 behind it
+  // now). Pairs are compared where the coins lie at their turn.
+  auto m = emptyMachine();
+  putCoin(*m, 5, OnField, 150, 200);
+  putCoin(*m, 6, OnField, 150, 200);
+  putCoin(*m, 10, OnField, 150, 300);
+  putCoin(*m, 11, OnField, 160, 290);
+  putCoin(*m, 30, OnField, 150, 284);
+  putCoin(*m, 31, OnField, 160, 287);
+  m->contact.set(5, 30, Ahead);
+  m->contact.set(5, 31, Ahead);
+  TypeParam::resolveOverlaps(*m, OnField, false);
+  EXPECT_EQ(m->coinY[5], 207);
+  EXPECT_EQ(m->coinY[6], 200);
+  EXPECT_EQ(m->coinY[30], 297);
+  EXPECT_EQ(m->coinY[31], 300);
+  EXPECT_EQ(m->coinY[10], 304);  // pushed 7 - 3 ahead of coin 30
+  EXPECT_EQ(m->coinY[11], 290);  // coin 31 is out of reach by its turn
+}
+
 TYPED_TEST(PairRules, RelatedPairsAreNeverPushedApart) {
   auto m = emptyMachine();
   putCoin(*m, 1, OnPusher, 150, 200);
