@@ -78,6 +78,8 @@ constexpr size_t kQueueSize = 2 * kCoinSlots + 64;
 struct Batch {
   std::array<QueuedCoin, kQueueSize> coins;
   size_t count = 0;
+  // The bounds of the queued coins' top-left corners.
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
   // The flush's coins that have rows to draw (one entry more than the queue,
   // for the write before the first).
   std::array<uint16_t, kQueueSize + 1> shown;
@@ -245,38 +247,41 @@ void flushBatch() {
   for (Kind& kind : kinds) kind.looked = false;
   // Look the files up in the order the coins would have: at the first coin
   // of each kind that lies on the canvas.
-  int32_t top = canvas.height, bottom = 0, left = canvas.width, right = 0;
-  for (size_t n = 0; n < count; ++n) {
-    QueuedCoin& q = b.coins[n];
-    q.rows = 0;
-    if (!onCanvas(q, canvas)) continue;
+  for (size_t n = 0, looked = 0; n < count && looked < kinds.size(); ++n) {
+    const QueuedCoin& q = b.coins[n];
     Kind& kind = kinds[q.lying];
-    if (!kind.looked) {
-      kind.looked = true;
-      SpritePair pictures;
-      kind.drawable = lookupSprite(kind.sprite, kSide, kSide, pictures);
-      const bool sameDecode = pictures.imageVersion == kind.pictures.imageVersion &&
-                              pictures.maskVersion == kind.pictures.maskVersion;
-      kind.pictures = pictures;
-      if (kind.drawable && !sameDecode) {
-        kind.masks = masksOf(kind.pictures);
-        for (int32_t at = 0; at < 4; ++at) {
-          for (int32_t r = 0; r < kSide; ++r) {
-            kind.changesAt[at][r] = uint64_t{kind.masks.changes[r]} << (2 * at);
-            kind.fixesAt[at][r] = uint64_t{kind.masks.fixes[r]} << (2 * at);
-          }
+    if (kind.looked || !onCanvas(q, canvas)) continue;
+    kind.looked = true;
+    ++looked;
+    SpritePair pictures;
+    kind.drawable = lookupSprite(kind.sprite, kSide, kSide, pictures);
+    const bool sameDecode = pictures.imageVersion == kind.pictures.imageVersion &&
+                            pictures.maskVersion == kind.pictures.maskVersion;
+    kind.pictures = pictures;
+    if (kind.drawable && !sameDecode) {
+      kind.masks = masksOf(kind.pictures);
+      for (int32_t at = 0; at < 4; ++at) {
+        for (int32_t r = 0; r < kSide; ++r) {
+          kind.changesAt[at][r] = uint64_t{kind.masks.changes[r]} << (2 * at);
+          kind.fixesAt[at][r] = uint64_t{kind.masks.fixes[r]} << (2 * at);
         }
       }
     }
-    if (!kind.drawable) continue;
-    q.rows = kAllRows;
-    top = std::min(top, std::max(q.y, 0));
-    bottom = std::max(bottom, std::min(q.y + kSide, canvas.height));
-    left = std::min(left, std::max(q.x, 0));
-    right = std::max(right, std::min(q.x + kSide, canvas.width));
   }
-  if (top >= bottom) return;
+  // A kind no coin on the canvas has is not drawn.
+  for (Kind& kind : kinds) kind.drawable = kind.looked && kind.drawable;
+  if (!kinds[0].drawable && !kinds[1].drawable) return;
 
+  // The coverage spans the queued coins' box on the canvas (a coin off the
+  // canvas or of a kind not drawn may widen it; that only costs bytes).
+  const auto clip = [](int64_t v, int32_t limit) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit));
+  };
+  const int32_t left = clip(b.minX, canvas.width),
+                right = clip(int64_t{b.maxX} + kSide, canvas.width);
+  const int32_t top = clip(b.minY, canvas.height),
+                bottom = clip(int64_t{b.maxY} + kSide, canvas.height);
+  if (left >= right || top >= bottom) return;
   fitCoverage(left, top, right, bottom);
 
   // Last to first: which rows of each coin still show. The coins with rows
@@ -284,11 +289,33 @@ void flushBatch() {
   // without a branch on whether a coin shows (under a crowded field most do
   // not, in no pattern a branch could learn).
   size_t first = count + 1;
-  for (size_t n = count; n-- > 0;) {
-    QueuedCoin& q = b.coins[n];
-    if (q.rows != 0) q.rows = showingRows(q, kinds[q.lying], canvas);
-    b.shown[first - 1] = static_cast<uint16_t>(n);
-    first -= q.rows != 0 ? 1 : 0;
+  const auto walk = [&](auto rowsOf) {
+    for (size_t n = count; n-- > 0;) {
+      QueuedCoin& q = b.coins[n];
+      q.rows = rowsOf(q);
+      b.shown[first - 1] = static_cast<uint16_t>(n);
+      first -= q.rows != 0 ? 1 : 0;
+    }
+  };
+  const bool everyKindDrawn =
+      (kinds[0].drawable || !kinds[0].looked) && (kinds[1].drawable || !kinds[1].looked);
+  if (everyKindDrawn && b.minX >= 0 && int64_t{b.maxX} + kSide <= canvas.width && b.minY >= 0 &&
+      int64_t{b.maxY} + kSide <= canvas.height) {
+    // Every coin wholly on the canvas and drawn (a kind no coin on the
+    // canvas has is a kind no coin has): the common case.
+    walk([&](const QueuedCoin& q) {
+      const Kind& kind = kinds[q.lying];
+      const int32_t shift = (q.x - b.originX) % 4;
+      uint8_t* const row = b.cover.data() +
+                           static_cast<std::ptrdiff_t>(q.y - b.originY) * b.stride +
+                           (q.x - b.originX) / 4;
+      return showingAllRows(row, kind.changesAt[shift].data(), kind.fixesAt[shift].data());
+    });
+  } else {
+    walk([&](const QueuedCoin& q) -> uint16_t {
+      const Kind& kind = kinds[q.lying];
+      return kind.drawable && onCanvas(q, canvas) ? showingRows(q, kind, canvas) : 0;
+    });
   }
 
   // First to last: the rows that show.
@@ -308,6 +335,14 @@ void FastEngine::queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bool lyin
     if (b.canvas != nullptr) flushBatch();
     b.canvas = &canvas;
   }
+  if (b.count == 0) {
+    b.minX = b.maxX = x;
+    b.minY = b.maxY = y;
+  }
+  b.minX = std::min(b.minX, x);
+  b.maxX = std::max(b.maxX, x);
+  b.minY = std::min(b.minY, y);
+  b.maxY = std::max(b.maxY, y);
   b.coins[b.count++] = QueuedCoin{x, y, static_cast<uint8_t>(lying ? 1 : 0), 0};
 }
 

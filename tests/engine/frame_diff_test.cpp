@@ -391,6 +391,16 @@ TEST_P(FramePictures, CoinBatchesDrawWhatEachCoinDrawnAtOnceWould) {
       {"hidden and shown coins alternate", alternating},
       {"coins off the canvas between", offCanvasBetween},
       {"every coin off the canvas", {{-20, 5, false}, {5, -20, true}, {300, 5, false}}},
+      {"coins far beyond every edge around shown ones",
+       {{-2000000000, 40, true},
+        {60, 40, false},
+        {2000000000, -2000000000, false},
+        {61, 41, true},
+        {40, 2000000000, true},
+        {195, 150, false}}},
+      {"coins across the edges among coins inside",
+       {{-7, 30, true}, {-5, 31, false}, {30, 30, true}, {196, 150, true}, {190, -3, false},
+        {31, 30, false}}},
   };
   for (const QueueShape& shape : shapes) {
     Canvas each, batched;
