@@ -590,15 +590,22 @@ void forEachStretch(int32_t p, int32_t reach, int32_t shift, Visit&& visit) {
 void makeDropIndex(MachineState& m) {
   Scratch& s = m.scratch;
   s.dropHead.fill(-1);
-  // Every slot links itself in front of its bucket's list, but only a field
-  // coin moves the list's head to itself (a slot left out is never reached
-  // through dropNext), so the loop has no branch on the slots' states.
-  for (int32_t i = kCoinSlots - 1; i >= 0; --i) {
-    const bool onField = m.coinState[i] == OnField;
+  s.dropIndexed.fill(0);
+  // The field coins first (every slot is written and the count advances past
+  // the field coins only: the slots' states follow no pattern a branch could
+  // learn), then each linked in front of its bucket's list, the highest slot
+  // first, so every list runs in ascending slot order.
+  int32_t count = 0;
+  for (int32_t i = 0; i < kCoinSlots; ++i) {
+    s.dropField[count] = i;
+    count += m.coinState[i] == OnField ? 1 : 0;
+  }
+  for (int32_t n = count; n-- > 0;) {
+    const int32_t i = s.dropField[n];
     const int32_t bucket = dropBucketOf(m.coinX[i], m.coinY[i]);
     s.dropNext[i] = s.dropHead[bucket];
-    s.dropHead[bucket] = onField ? i : s.dropHead[bucket];
-    s.dropIndexed[i] = onField ? 1 : 0;
+    s.dropHead[bucket] = i;
+    s.dropIndexed[i] = 1;
   }
   s.dropIndexMade = true;
 }

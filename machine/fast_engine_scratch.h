@@ -86,4 +86,5 @@ struct FastEngineScratch {
   std::array<int32_t, kDropBuckets> dropHead;
   std::array<int32_t, kSlots> dropNext;
   std::array<uint8_t, kSlots> dropIndexed;
+  std::array<int32_t, kSlots> dropField;  // the field coins when the index is made
 };
