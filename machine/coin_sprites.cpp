@@ -39,7 +39,6 @@ static_assert(kSide <= 16, "a sprite row's coverage bits fit in 32 bits");
 // Coverage bits: pixel p of a row is bit 2p (colour) and 2p + 1 (top byte).
 constexpr uint32_t kColourBit = 1, kTopBit = 2;
 constexpr uint32_t kRowBits = static_cast<uint32_t>((uint64_t{1} << (2 * kSide)) - 1);
-constexpr uint16_t kAllRows = static_cast<uint16_t>((1u << kSide) - 1);
 
 struct QueuedCoin {
   int32_t x;
