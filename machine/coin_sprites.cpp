@@ -28,6 +28,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/game_sprites.h"
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
@@ -35,10 +39,52 @@
 namespace {
 
 constexpr int32_t kSide = kCoinSize;
-static_assert(kSide <= 16, "a sprite row's coverage bits fit in 32 bits");
+static_assert(kSide <= 16, "a sprite row's coverage bits fit in 32 bits, its rows in 16 bytes");
 // Coverage bits: pixel p of a row is bit 2p (colour) and 2p + 1 (top byte).
 constexpr uint32_t kColourBit = 1, kTopBit = 2;
 constexpr uint32_t kRowBits = static_cast<uint32_t>((uint64_t{1} << (2 * kSide)) - 1);
+
+// The coverage bitmap is kept in columns four pixels wide, a byte per row
+// (two bits per pixel), each column's rows one after another: so the rows
+// of a coin in one column are one 16-byte word. A coin at x % 4 == s has
+// its bits from bit 2s of its first column on, across five columns.
+constexpr int32_t kCoinColumns = (2 * (kSide + 3) + 7) / 8;
+// Room around the covered box: a coin across an edge of the canvas is read
+// and written in whole words too, with the bits of its pixels off the
+// canvas left out.
+constexpr int32_t kPadColumns = kCoinColumns, kPadRows = 16;
+
+// Byte r: a coin's row r in one coverage column.
+typedef uint8_t Rows16 __attribute__((vector_size(16)));
+using CoinColumns = std::array<Rows16, kCoinColumns>;
+
+Rows16 loadRows(const uint8_t* at) {
+  Rows16 rows;
+  std::memcpy(&rows, at, sizeof rows);
+  return rows;
+}
+
+void storeRows(uint8_t* at, Rows16 rows) {
+  std::memcpy(at, &rows, sizeof rows);
+}
+
+// Bit r set for each byte r of `rows` that is not zero.
+uint16_t nonzeroRows(Rows16 rows) {
+#if defined(__SSE2__)
+  const __m128i v = reinterpret_cast<__m128i>(rows);
+  return static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+#else
+  uint64_t half[2];
+  std::memcpy(half, &rows, sizeof half);
+  const auto bytesOf = [](uint64_t w) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    // The high bit of each byte that is not zero, then those eight bits gathered.
+    const uint64_t high = (((w & kLow7) + kLow7) | w) & kHigh;
+    return static_cast<uint32_t>((high * 0x0002040810204081ull) >> 56);
+  };
+  return static_cast<uint16_t>(bytesOf(half[0]) | bytesOf(half[1]) << 8);
+#endif
+}
 
 struct QueuedCoin {
   int32_t x;
@@ -54,6 +100,19 @@ struct RowMasks {
   std::array<uint32_t, kSide> fixes{};
 };
 
+// Row masks laid out in coverage columns for a coin at x % 4 == s, only
+// rows firstRow up to lastRow and the columns whose bits `visible` keeps.
+CoinColumns byColumns(const std::array<uint32_t, kSide>& rowBits, int32_t s, uint32_t visible,
+                      int32_t firstRow, int32_t lastRow) {
+  CoinColumns columns{};
+  for (int32_t r = firstRow; r < lastRow; ++r) {
+    const uint64_t bits = uint64_t{rowBits[r] & visible} << (2 * s);
+    for (int32_t c = 0; c < kCoinColumns; ++c)
+      columns[c][r] = static_cast<uint8_t>(bits >> (8 * c));
+  }
+  return columns;
+}
+
 // A coin sprite as the flushes know it. The masks are worked out from the
 // pictures once per decode of them (the sprite cache numbers each decode),
 // not once per flush.
@@ -63,11 +122,10 @@ struct Kind {
   bool drawable = false;
   SpritePair pictures;  // the pictures the masks were worked out from
   RowMasks masks;
-  // The masks shifted by 0, 2, 4 and 6 bits: a coin at canvas column x has
-  // its coverage bits from bit 2x on, that is from bit 2 (x % 4) of byte
-  // x / 4 of the coverage row.
-  std::array<std::array<uint64_t, kSide>, 4> changesAt{};
-  std::array<std::array<uint64_t, kSide>, 4> fixesAt{};
+  // The masks by columns for a coin wholly on the canvas, at x % 4 == 0,
+  // 1, 2 and 3.
+  std::array<CoinColumns, 4> changesAt{};
+  std::array<CoinColumns, 4> fixesAt{};
 };
 
 // Enough for every slot to draw twice (a falling coin that lands, a paid-out
@@ -83,15 +141,14 @@ struct Batch {
   // for the write before the first).
   std::array<uint16_t, kQueueSize + 1> shown;
   Canvas* canvas = nullptr;
-  // The coverage bitmap over the box the flush's coins cover on the canvas,
-  // from column originX (a multiple of four: a byte holds four pixels) and
-  // row originY on, `stride` bytes per row (eight more than a row needs, so
-  // a sprite row is always read and written as one 8-byte word). The
-  // machine's box is a fraction of the canvas, so the bitmap stays in the
-  // nearest cache.
+  // The coverage bitmap over the box the flush's coins cover on the canvas:
+  // column c holds canvas columns originX + 4c up to four more (originX is
+  // a multiple of four), row r canvas row originY + r; byte (c + kPadColumns)
+  // * columnStride + r + kPadRows. The machine's box is a fraction of the
+  // canvas, so the bitmap stays in the nearest cache.
   std::vector<uint8_t> cover;
   int32_t originX = 0, originY = 0;
-  int32_t stride = 0;
+  int32_t columnStride = 0;
 };
 Batch batch;
 
@@ -123,8 +180,9 @@ void fitCoverage(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Batch& b = batch;
   b.originX = left & ~3;
   b.originY = top;
-  b.stride = (2 * (right - b.originX) + 7) / 8 + 8;
-  const size_t size = static_cast<size_t>(b.stride) * static_cast<size_t>(bottom - top);
+  b.columnStride = (bottom - top) + 2 * kPadRows;
+  const int32_t columns = (right - b.originX + 3) / 4 + 2 * kPadColumns;
+  const size_t size = static_cast<size_t>(b.columnStride) * static_cast<size_t>(columns);
   if (b.cover.size() < size) b.cover.resize(size);
   std::memset(b.cover.data(), 0, size);
 }
@@ -134,99 +192,57 @@ bool onCanvas(const QueuedCoin& q, const Canvas& canvas) {
          q.y < canvas.height;
 }
 
-uint64_t loadWord(const uint8_t* at) {
-  uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
+// The coverage bytes of a coin on the canvas with top-left (x, y): the
+// first of its columns' rows. Sets `s` to x's place in that column.
+uint8_t* coverageAt(int32_t x, int32_t y, int32_t& s) {
+  const Batch& b = batch;
+  const int32_t fromOrigin = x - b.originX;  // more than -kSide
+  const int32_t column = (fromOrigin + 4 * kPadColumns) / 4;
+  s = (fromOrigin + 4 * kPadColumns) % 4;
+  return const_cast<uint8_t*>(b.cover.data()) +
+         static_cast<std::ptrdiff_t>(column) * b.columnStride + (y - b.originY + kPadRows);
 }
 
-void storeWord(uint8_t* at, uint64_t word) {
-  std::memcpy(at, &word, sizeof word);
-}
-
-// The rows of coin q that change what the coins drawn after it leave, given
-// the coverage of those coins; adds q's own fixed pixels to the coverage.
-// `changes` and `fixes` are the coin's row masks placed in the word read at
-// its first column.
-uint16_t showingRows(uint8_t* row, int32_t firstRow, int32_t lastRow, const uint64_t* changes,
-                     const uint64_t* fixes) {
-  const int32_t stride = batch.stride;
-  uint32_t show = 0;
-  for (int32_t r = firstRow; r < lastRow; ++r, row += stride) {
-    const uint64_t word = loadWord(row);
-    show |= static_cast<uint32_t>((changes[r] & ~word) != 0) << r;
-    // Pixels that fix a group also change it, so a covered row adds nothing.
-    storeWord(row, word | fixes[r]);
-  }
-  return static_cast<uint16_t>(show);
-}
-
-// Two words at once (an SSE2 register on x86-64, SIMD128 in the browser).
-typedef uint64_t Words2 __attribute__((vector_size(16)));
-
-// Whether coin rows placed at `row` change nothing the coverage leaves
-// uncovered. Under a crowded field most coins are hidden, and this test
-// only loads; a coin that is hidden needs no store either, as the pixels
-// it fixes are among those it changes.
-bool hiddenWhole(const uint8_t* row, const uint64_t* changes) {
-  const std::ptrdiff_t stride = batch.stride;
-  Words2 uncovered{0, 0};
+// The rows of a coin that change what the coins drawn after it leave, given
+// the coverage of those coins, from its columns at `at`; adds the coin's
+// own fixed pixels to the coverage. Under a crowded field most coins are
+// hidden, and those need no store: the pixels a coin fixes are among those
+// it changes.
+uint16_t showingRows(uint8_t* at, const CoinColumns& changes, const CoinColumns& fixes) {
+  const std::ptrdiff_t stride = batch.columnStride;
+  std::array<Rows16, kCoinColumns> words;
+  Rows16 uncovered{};
 #pragma GCC unroll 8
-  for (int32_t r = 0; r + 1 < kSide; r += 2) {
-    const Words2 words{loadWord(row + r * stride), loadWord(row + (r + 1) * stride)};
-    const Words2 rowChanges{changes[r], changes[r + 1]};
-    uncovered |= rowChanges & ~words;
+  for (int32_t c = 0; c < kCoinColumns; ++c) {
+    words[c] = loadRows(at + c * stride);
+    uncovered |= changes[c] & ~words[c];
   }
-  uint64_t last = 0;
-  if constexpr (kSide % 2 != 0) last = changes[kSide - 1] & ~loadWord(row + (kSide - 1) * stride);
-  return (uncovered[0] | uncovered[1] | last) == 0;
+  const uint16_t show = nonzeroRows(uncovered);
+  if (show == 0) return 0;
+#pragma GCC unroll 8
+  for (int32_t c = 0; c < kCoinColumns; ++c) storeRows(at + c * stride, words[c] | fixes[c]);
+  return show;
 }
 
-// The same for a coin wholly on the canvas, every row at once.
-uint16_t showingAllRows(uint8_t* row, const uint64_t* changes, const uint64_t* fixes) {
-  const std::ptrdiff_t stride = batch.stride;
-  if (hiddenWhole(row, changes)) return 0;
-  uint32_t show = 0;
-#pragma GCC unroll 16
-  for (int32_t r = 0; r < kSide; ++r) {
-    uint8_t* const at = row + r * stride;
-    const uint64_t word = loadWord(at);
-    show |= static_cast<uint32_t>((changes[r] & ~word) != 0) << r;
-    storeWord(at, word | fixes[r]);
-  }
-  return static_cast<uint16_t>(show);
-}
-
+// The same for a coin that may lie across an edge of the canvas: only its
+// pixels on the canvas count.
 uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas) {
-  Batch& b = batch;
+  int32_t s = 0;
+  uint8_t* const at = coverageAt(q.x, q.y, s);
+  if (q.x >= 0 && int64_t{q.x} + kSide <= canvas.width && q.y >= 0 &&
+      int64_t{q.y} + kSide <= canvas.height) {
+    return showingRows(at, kind.changesAt[s], kind.fixesAt[s]);
+  }
   const int32_t firstRow = std::max(0, -q.y);
-  const int32_t lastRow = std::min(kSide, canvas.height - q.y);
-  const int64_t left = std::max(q.x, 0);
-  uint8_t* row = b.cover.data() +
-                 static_cast<std::ptrdiff_t>(q.y + firstRow - b.originY) * b.stride +
-                 (2 * (left - b.originX)) / 8;
-  const int32_t shift = static_cast<int32_t>((2 * left) % 8);
-  if (q.x >= 0 && int64_t{q.x} + kSide <= canvas.width) {
-    if (firstRow == 0 && lastRow == kSide) {
-      return showingAllRows(row, kind.changesAt[shift / 2].data(), kind.fixesAt[shift / 2].data());
-    }
-    return showingRows(row, firstRow, lastRow, kind.changesAt[shift / 2].data(),
-                       kind.fixesAt[shift / 2].data());
+  const int32_t lastRow =
+      static_cast<int32_t>(std::min<int64_t>(kSide, canvas.height - int64_t{q.y}));
+  // Column c lies at canvas column x + c.
+  uint32_t visible = 0;
+  for (int32_t c = 0; c < kSide; ++c) {
+    if (int64_t{q.x} + c >= 0 && int64_t{q.x} + c < canvas.width) visible |= uint32_t{3} << (2 * c);
   }
-  // A coin across the left or right edge: only its columns on the canvas.
-  // Column c lies at canvas column x + c; past the left edge the bits of
-  // the columns left of the canvas are dropped, so the first visible column
-  // lands on canvas column 0.
-  uint32_t visible = kRowBits;
-  const int64_t inside = int64_t{canvas.width} - q.x;
-  if (inside < kSide) visible &= static_cast<uint32_t>((uint64_t{1} << (2 * inside)) - 1);
-  const int32_t drop = q.x < 0 ? 2 * -q.x : 0;
-  std::array<uint64_t, kSide> changes{}, fixes{};
-  for (int32_t r = 0; r < kSide; ++r) {
-    changes[r] = (uint64_t{kind.masks.changes[r] & visible} >> drop) << shift;
-    fixes[r] = (uint64_t{kind.masks.fixes[r] & visible} >> drop) << shift;
-  }
-  return showingRows(row, firstRow, lastRow, changes.data(), fixes.data());
+  return showingRows(at, byColumns(kind.masks.changes, s, visible, firstRow, lastRow),
+                     byColumns(kind.masks.fixes, s, visible, firstRow, lastRow));
 }
 
 void flushBatch() {
@@ -259,11 +275,9 @@ void flushBatch() {
     kind.pictures = pictures;
     if (kind.drawable && !sameDecode) {
       kind.masks = masksOf(kind.pictures);
-      for (int32_t at = 0; at < 4; ++at) {
-        for (int32_t r = 0; r < kSide; ++r) {
-          kind.changesAt[at][r] = uint64_t{kind.masks.changes[r]} << (2 * at);
-          kind.fixesAt[at][r] = uint64_t{kind.masks.fixes[r]} << (2 * at);
-        }
+      for (int32_t s = 0; s < 4; ++s) {
+        kind.changesAt[s] = byColumns(kind.masks.changes, s, kRowBits, 0, kSide);
+        kind.fixesAt[s] = byColumns(kind.masks.fixes, s, kRowBits, 0, kSide);
       }
     }
   }
@@ -304,11 +318,9 @@ void flushBatch() {
     // canvas has is a kind no coin has): the common case.
     walk([&](const QueuedCoin& q) {
       const Kind& kind = kinds[q.lying];
-      const int32_t shift = (q.x - b.originX) % 4;
-      uint8_t* const row = b.cover.data() +
-                           static_cast<std::ptrdiff_t>(q.y - b.originY) * b.stride +
-                           (q.x - b.originX) / 4;
-      return showingAllRows(row, kind.changesAt[shift].data(), kind.fixesAt[shift].data());
+      int32_t s = 0;
+      uint8_t* const at = coverageAt(q.x, q.y, s);
+      return showingRows(at, kind.changesAt[s], kind.fixesAt[s]);
     });
   } else {
     walk([&](const QueuedCoin& q) -> uint16_t {
