@@ -86,13 +86,6 @@ uint16_t nonzeroRows(Rows16 rows) {
 #endif
 }
 
-struct QueuedCoin {
-  int32_t x;
-  int32_t y;
-  uint8_t lying;
-  uint16_t rows;  // the sprite rows to draw, bit r for row r
-};
-
 // Per sprite row, in coverage bits: the groups a pixel changes, and the
 // groups it sets to a constant.
 struct RowMasks {
@@ -128,19 +121,10 @@ struct Kind {
   std::array<CoinColumns, 4> fixesAt{};
 };
 
-// Enough for every slot to draw twice (a falling coin that lands, a paid-out
-// coin); a fuller batch is flushed early, which is still exact.
-constexpr size_t kQueueSize = 2 * kCoinSlots + 64;
-
 struct Batch {
-  std::array<QueuedCoin, kQueueSize> coins;
-  size_t count = 0;
-  // The bounds of the queued coins' top-left corners.
-  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
   // The flush's coins that have rows to draw (one entry more than the queue,
   // for the write before the first).
-  std::array<uint16_t, kQueueSize + 1> shown;
-  Canvas* canvas = nullptr;
+  std::array<uint16_t, CoinSpriteQueue::kSize + 1> shown;
   // The coverage bitmap over the box the flush's coins cover on the canvas:
   // column c holds canvas columns originX + 4c up to four more (originX is
   // a multiple of four), row r canvas row originY + r; byte (c + kPadColumns)
@@ -151,6 +135,7 @@ struct Batch {
   int32_t columnStride = 0;
 };
 Batch batch;
+static_assert(CoinSpriteQueue::kSize <= 65536, "a queued coin's place fits in the shown list");
 
 RowMasks masksOf(const SpritePair& p) {
   RowMasks r;
@@ -247,11 +232,13 @@ uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas
 
 void flushBatch() {
   Batch& b = batch;
-  Canvas& canvas = *b.canvas;
-  const size_t count = b.count;
-  b.count = 0;
-  b.canvas = nullptr;
+  CoinSpriteQueue& queue = coinSpriteQueue;
+  Canvas& canvas = *queue.canvas;
+  const size_t count = queue.count;
+  queue.count = 0;
+  queue.canvas = nullptr;
   if (count == 0 || !canvas.attached()) return;
+  const std::array<QueuedCoin, CoinSpriteQueue::kSize>& coins = queue.coins;
 
   static std::array<Kind, 2> kinds = [] {
     std::array<Kind, 2> both{};
@@ -263,7 +250,7 @@ void flushBatch() {
   // Look the files up in the order the coins would have: at the first coin
   // of each kind that lies on the canvas.
   for (size_t n = 0, looked = 0; n < count && looked < kinds.size(); ++n) {
-    const QueuedCoin& q = b.coins[n];
+    const QueuedCoin& q = coins[n];
     Kind& kind = kinds[q.lying];
     if (kind.looked || !onCanvas(q, canvas)) continue;
     kind.looked = true;
@@ -285,15 +272,22 @@ void flushBatch() {
   for (Kind& kind : kinds) kind.drawable = kind.looked && kind.drawable;
   if (!kinds[0].drawable && !kinds[1].drawable) return;
 
+  // The bounds of the queued coins' top-left corners.
+  int32_t minX = coins[0].x, maxX = minX, minY = coins[0].y, maxY = minY;
+  for (size_t n = 1; n < count; ++n) {
+    minX = std::min(minX, coins[n].x);
+    maxX = std::max(maxX, coins[n].x);
+    minY = std::min(minY, coins[n].y);
+    maxY = std::max(maxY, coins[n].y);
+  }
   // The coverage spans the queued coins' box on the canvas (a coin off the
   // canvas or of a kind not drawn may widen it; that only costs bytes).
   const auto clip = [](int64_t v, int32_t limit) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit));
   };
-  const int32_t left = clip(b.minX, canvas.width),
-                right = clip(int64_t{b.maxX} + kSide, canvas.width);
-  const int32_t top = clip(b.minY, canvas.height),
-                bottom = clip(int64_t{b.maxY} + kSide, canvas.height);
+  const int32_t left = clip(minX, canvas.width), right = clip(int64_t{maxX} + kSide, canvas.width);
+  const int32_t top = clip(minY, canvas.height),
+                bottom = clip(int64_t{maxY} + kSide, canvas.height);
   if (left >= right || top >= bottom) return;
   fitCoverage(left, top, right, bottom);
 
@@ -304,7 +298,7 @@ void flushBatch() {
   size_t first = count + 1;
   const auto walk = [&](auto rowsOf) {
     for (size_t n = count; n-- > 0;) {
-      QueuedCoin& q = b.coins[n];
+      QueuedCoin& q = queue.coins[n];
       q.rows = rowsOf(q);
       b.shown[first - 1] = static_cast<uint16_t>(n);
       first -= q.rows != 0 ? 1 : 0;
@@ -312,8 +306,8 @@ void flushBatch() {
   };
   const bool everyKindDrawn =
       (kinds[0].drawable || !kinds[0].looked) && (kinds[1].drawable || !kinds[1].looked);
-  if (everyKindDrawn && b.minX >= 0 && int64_t{b.maxX} + kSide <= canvas.width && b.minY >= 0 &&
-      int64_t{b.maxY} + kSide <= canvas.height) {
+  if (everyKindDrawn && minX >= 0 && int64_t{maxX} + kSide <= canvas.width && minY >= 0 &&
+      int64_t{maxY} + kSide <= canvas.height) {
     // Every coin wholly on the canvas and drawn (a kind no coin on the
     // canvas has is a kind no coin has): the common case.
     walk([&](const QueuedCoin& q) {
@@ -331,7 +325,7 @@ void flushBatch() {
 
   // First to last: the rows that show.
   for (size_t at = first; at <= count; ++at) {
-    const QueuedCoin& q = b.coins[b.shown[at]];
+    const QueuedCoin& q = coins[b.shown[at]];
     const Kind& kind = kinds[q.lying];
     canvas.drawSpriteRows(q.x, q.y, kind.pictures.image, kind.pictures.mask, kSide, kSide, q.rows);
   }
@@ -339,24 +333,13 @@ void flushBatch() {
 
 }  // namespace
 
-void FastEngine::queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bool lying) {
-  Batch& b = batch;
-  if (!canvas.attached()) return;  // nothing would be drawn or looked up
-  if (b.canvas != &canvas || b.count == kQueueSize) {
-    if (b.canvas != nullptr) flushBatch();
-    b.canvas = &canvas;
-  }
-  if (b.count == 0) {
-    b.minX = b.maxX = x;
-    b.minY = b.maxY = y;
-  }
-  b.minX = std::min(b.minX, x);
-  b.maxX = std::max(b.maxX, x);
-  b.minY = std::min(b.minY, y);
-  b.maxY = std::max(b.maxY, y);
-  b.coins[b.count++] = QueuedCoin{x, y, static_cast<uint8_t>(lying ? 1 : 0), 0};
+CoinSpriteQueue coinSpriteQueue;
+
+void restartCoinSpriteQueue(Canvas& canvas) {
+  if (coinSpriteQueue.canvas != nullptr) flushBatch();
+  coinSpriteQueue.canvas = &canvas;
 }
 
 void FastEngine::flushCoinSprites(Canvas& canvas) {
-  if (batch.canvas == &canvas) flushBatch();
+  if (coinSpriteQueue.canvas == &canvas) flushBatch();
 }

@@ -4,6 +4,8 @@
 // slot pair in ascending order would. See machine/engine.h.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/canvas.h"
@@ -27,6 +29,37 @@ struct FastEngine {
   // The coin sprites of a coin pass, in drawing order (machine/coin_sprites.cpp):
   // the flush draws exactly the pixels that drawing each at once would, but
   // skips the rows of coins that coins drawn later in the pass wholly cover.
+  // A full pass queues thousands, so queuing is inline.
   static void queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bool lying);
   static void flushCoinSprites(Canvas& canvas);
 };
+
+// The queue of coin sprites, one per process (the batch's working space
+// lives beside it in machine/coin_sprites.cpp).
+struct QueuedCoin {
+  int32_t x;
+  int32_t y;
+  uint8_t lying;
+  uint16_t rows;  // the sprite rows to draw, bit r for row r
+};
+struct CoinSpriteQueue {
+  // Enough for every slot to draw twice (a falling coin that lands, a
+  // paid-out coin); a fuller queue is flushed early, which is still exact.
+  static constexpr size_t kSize = 2 * kCoinSlots + 64;
+  Canvas* canvas = nullptr;  // the canvas of the queued coins
+  size_t count = 0;
+  std::array<QueuedCoin, kSize> coins;
+};
+extern CoinSpriteQueue coinSpriteQueue;
+// Flushes the queue if it holds another canvas's coins or is full, and
+// makes it the queue of `canvas`.
+void restartCoinSpriteQueue(Canvas& canvas);
+
+inline void FastEngine::queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bool lying) {
+  if (!canvas.attached()) return;  // nothing would be drawn or looked up
+  CoinSpriteQueue& q = coinSpriteQueue;
+  if (q.canvas != &canvas || q.count == CoinSpriteQueue::kSize) [[unlikely]] {
+    restartCoinSpriteQueue(canvas);
+  }
+  q.coins[q.count++] = QueuedCoin{x, y, static_cast<uint8_t>(lying ? 1 : 0), 0};
+}
