@@ -101,9 +101,9 @@ constexpr size_t kWideGroup = sizeof(Pixels8) / sizeof(uint32_t);
 // as two groups of eight, the second flush with the row's end; both are
 // read before either is written, as blendShortRow does.
 __attribute__((target("avx2"))) void blendChosenRowsOf16(uint32_t* dst, const uint32_t* mask,
-                                                          const uint32_t* image, size_t count,
-                                                          uint64_t chosen, int64_t dstStride,
-                                                          int64_t spriteStride) {
+                                                         const uint32_t* image, size_t count,
+                                                         uint64_t chosen, int64_t dstStride,
+                                                         int64_t spriteStride) {
   const size_t second = count - kWideGroup;
   for (; chosen; chosen &= chosen - 1) {
     const int64_t row = std::countr_zero(chosen);
@@ -128,9 +128,9 @@ __attribute__((target("avx2"))) void blendChosenRowsOf16(uint32_t* dst, const ui
 // with the row's end, is read before the row is written, as blendLongRow
 // does.
 __attribute__((target("avx2"))) void blendLongRowsWide(uint32_t* dst, const uint32_t* mask,
-                                                        const uint32_t* image, size_t count,
-                                                        int64_t rows, int64_t dstStride,
-                                                        int64_t spriteStride) {
+                                                       const uint32_t* image, size_t count,
+                                                       int64_t rows, int64_t dstStride,
+                                                       int64_t spriteStride) {
   const size_t last = count - kWideGroup;
   for (int64_t row = 0; row < rows; ++row) {
     Pixels8 td, tm, tc;
@@ -150,6 +150,39 @@ __attribute__((target("avx2"))) void blendLongRowsWide(uint32_t* dst, const uint
     dst += dstStride;
     mask += spriteStride;
     image += spriteStride;
+  }
+}
+
+// The runs of sprites 9 to 16 pixels wide, each row as two groups of eight
+// as blendChosenRowsOf16 does, without a call or a test per sprite.
+__attribute__((target("avx2"))) void blendRunsOf16(uint32_t* pixels, int64_t dstStride,
+                                                   const Canvas::SpriteRun* runs, size_t count,
+                                                   const uint32_t* const images[2],
+                                                   const uint32_t* const masks[2],
+                                                   size_t spriteWidth) {
+  const size_t second = spriteWidth - kWideGroup;
+  for (size_t n = 0; n < count; ++n) {
+    const Canvas::SpriteRun& run = runs[n];
+    uint32_t* d = pixels + (int64_t{run.y} + run.firstRow) * dstStride + run.x;
+    const size_t from = static_cast<size_t>(run.firstRow) * spriteWidth;
+    const uint32_t* m = masks[run.picture] + from;
+    const uint32_t* c = images[run.picture] + from;
+    for (int32_t row = run.firstRow; row < run.endRow; ++row) {
+      Pixels8 d0, m0, c0, d1, m1, c1;
+      std::memcpy(&d0, d, sizeof d0);
+      std::memcpy(&m0, m, sizeof m0);
+      std::memcpy(&c0, c, sizeof c0);
+      std::memcpy(&d1, d + second, sizeof d1);
+      std::memcpy(&m1, m + second, sizeof m1);
+      std::memcpy(&c1, c + second, sizeof c1);
+      d0 = (d0 | m0) & c0;
+      d1 = (d1 | m1) & c1;
+      std::memcpy(d, &d0, sizeof d0);
+      std::memcpy(d + second, &d1, sizeof d1);
+      d += dstStride;
+      m += spriteWidth;
+      c += spriteWidth;
+    }
   }
 }
 
@@ -304,5 +337,47 @@ void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const u
     blendRows<blendShortRow<2>>(dst, mask + from, image + from, count, rows, width, spriteWidth);
   } else {
     blendRows<blendRowNarrow>(dst, mask + from, image + from, count, rows, width, spriteWidth);
+  }
+}
+
+void Canvas::drawSpriteRuns(const SpriteRun* runs, size_t count, const uint32_t* const images[2],
+                            const uint32_t* const masks[2], int32_t spriteWidth,
+                            int32_t spriteHeight) {
+  if (!attached() || count == 0 || spriteWidth <= 0 || spriteHeight <= 0 || spriteHeight > 64) {
+    return;
+  }
+  const auto valid = [&](const SpriteRun& run) {
+    return run.firstRow >= 0 && run.endRow <= spriteHeight &&
+           (run.picture == 0 || run.picture == 1);
+  };
+  int32_t left = runs[0].x, top = runs[0].y, right = runs[0].x, bottom = runs[0].y;
+  bool allValid = true;
+  for (size_t n = 0; n < count; ++n) {
+    left = std::min(left, runs[n].x);
+    right = std::max(right, runs[n].x);
+    top = std::min(top, runs[n].y);
+    bottom = std::max(bottom, runs[n].y);
+    allValid = allValid && valid(runs[n]);
+  }
+  // The box of every sprite of the runs (the clear after it finds black or
+  // drawn pixels in the rest).
+  markDrawn(left, top, int64_t{right} + spriteWidth, int64_t{bottom} + spriteHeight);
+  const bool inside = left >= 0 && top >= 0 && int64_t{right} + spriteWidth <= width &&
+                      int64_t{bottom} + spriteHeight <= height;
+#if defined(__x86_64__)
+  if (inside && allValid && spriteWidth > static_cast<int32_t>(kWideGroup) &&
+      spriteWidth <= static_cast<int32_t>(2 * kWideGroup) && images[0] != masks[0] &&
+      images[1] != masks[1] && wideBlend()) {
+    blendRunsOf16(pixels, width, runs, count, images, masks, static_cast<size_t>(spriteWidth));
+    return;
+  }
+#endif
+  for (size_t n = 0; n < count; ++n) {
+    const SpriteRun& run = runs[n];
+    const int32_t rowCount = run.endRow - run.firstRow;
+    if (rowCount <= 0 || !valid(run)) continue;
+    const uint64_t rows = (~uint64_t{0} >> (64 - rowCount)) << run.firstRow;
+    drawSpriteRows(run.x, run.y, images[run.picture], masks[run.picture], spriteWidth, spriteHeight,
+                   rows);
   }
 }

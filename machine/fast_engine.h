@@ -39,8 +39,7 @@ struct FastEngine {
 struct QueuedCoin {
   int32_t x;
   int32_t y;
-  uint8_t lying;
-  uint16_t rows;  // the sprite rows to draw, bit r for row r
+  int32_t lying;
 };
 struct CoinSpriteQueue {
   // Enough for every slot to draw twice (a falling coin that lands, a
@@ -61,5 +60,5 @@ inline void FastEngine::queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bo
   if (q.canvas != &canvas || q.count == CoinSpriteQueue::kSize) [[unlikely]] {
     restartCoinSpriteQueue(canvas);
   }
-  q.coins[q.count++] = QueuedCoin{x, y, static_cast<uint8_t>(lying ? 1 : 0), 0};
+  q.coins[q.count++] = QueuedCoin{x, y, lying ? 1 : 0};
 }
