@@ -1,7 +1,8 @@
 // Canvas::drawSpriteRows on pictures in memory: every width, clip and choice
 // of rows gives (D | mask) & image on exactly the chosen rows, with the
 // blend eight pixels at a time where the processor has it and four at a
-// time: each row width has its own ending in each.
+// time: each row width has its own ending in each. Canvas::drawSpriteRuns
+// draws the same as drawSpriteRows for each of its runs in turn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,8 +61,7 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
             for (int32_t y = 0; y < kSide; ++y) {
               for (int32_t x = 0; x < kSide; ++x) canvas.pixels[y * kSide + x] = background(x, y);
             }
-            canvas.drawSpriteRows(place.x, place.y, image.data(), mask.data(), width, height,
-                                  rows);
+            canvas.drawSpriteRows(place.x, place.y, image.data(), mask.data(), width, height, rows);
             for (int32_t y = 0; y < kSide; ++y) {
               for (int32_t x = 0; x < kSide; ++x) {
                 const int32_t sx = x - place.x, sy = y - place.y;
@@ -74,6 +74,68 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
               }
             }
           }
+        }
+      }
+    }
+  }
+}
+
+TEST(SpriteRuns, DrawTheSameAsEachRunsRowsInTurn) {
+  using Run = Canvas::SpriteRun;
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    std::vector<Run> runs;
+  };
+  // Overlapping runs show whether they are drawn in order; the runs across
+  // an edge or with rows beyond the sprite take the clipped path.
+  const std::vector<Case> cases = {
+      {"coins inside, overlapping",
+       15,
+       15,
+       {{20, 30, 0, 15, 0}, {25, 33, 3, 9, 1}, {21, 31, 14, 15, 0}, {70, 70, 0, 1, 1}}},
+      {"an empty run between", 15, 15, {{10, 10, 4, 4, 0}, {12, 12, 2, 15, 1}}},
+      {"a run across the right edge", 15, 15, {{40, 40, 0, 15, 0}, {kSide - 5, 20, 2, 12, 1}}},
+      {"a run across the top edge", 12, 20, {{-4, -6, 0, 20, 1}, {30, 40, 5, 6, 0}}},
+      {"rows beyond the sprite and a third picture are drawn by no run",
+       15,
+       15,
+       {{10, 10, 0, 15, 0}, {12, 12, -1, 5, 1}, {14, 14, 10, 16, 0}, {16, 16, 0, 15, 2}}},
+      {"wider than a coin", 24, 10, {{5, 5, 0, 10, 0}, {9, 7, 1, 8, 1}}},
+  };
+  Canvas runs, each;
+  runs.attachBuffer(kSide, kSide);
+  each.attachBuffer(kSide, kSide);
+  for (const bool wide : {true, false}) {
+    const BlendChoice blend(wide);
+    if (wide && !wideSpriteBlend()) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.name << (wide ? ", eight at a time" : ", four at a time"));
+      const std::vector<uint32_t> images[2] = {picture(c.width, c.height, 5),
+                                               picture(c.width, c.height, 7)};
+      const std::vector<uint32_t> masks[2] = {picture(c.width, c.height, 11),
+                                              picture(c.width, c.height, 13)};
+      const uint32_t* const imagePointers[2] = {images[0].data(), images[1].data()};
+      const uint32_t* const maskPointers[2] = {masks[0].data(), masks[1].data()};
+      for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+          runs.pixels[y * kSide + x] = each.pixels[y * kSide + x] = background(x, y);
+        }
+      }
+      runs.drawSpriteRuns(c.runs.data(), c.runs.size(), imagePointers, maskPointers, c.width,
+                          c.height);
+      for (const Run& run : c.runs) {
+        if (run.picture < 0 || run.picture > 1 || run.firstRow < 0 || run.endRow > c.height)
+          continue;
+        uint64_t rows = 0;
+        for (int32_t r = run.firstRow; r < run.endRow; ++r) rows |= uint64_t{1} << r;
+        each.drawSpriteRows(run.x, run.y, imagePointers[run.picture], maskPointers[run.picture],
+                            c.width, c.height, rows);
+      }
+      for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+          ASSERT_EQ(runs.pixelAt(x, y), each.pixelAt(x, y)) << x << "," << y;
         }
       }
     }
