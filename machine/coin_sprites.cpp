@@ -86,6 +86,13 @@ uint16_t nonzeroRows(Rows16 rows) {
 #endif
 }
 
+// A queued coin.
+struct QueuedCoin {
+  int32_t x;
+  int32_t y;
+  int32_t lying;
+};
+
 // Per sprite row, in coverage bits: the groups a pixel changes, and the
 // groups it sets to a constant.
 struct RowMasks {
@@ -237,7 +244,9 @@ void flushBatch() {
   queue.count = 0;
   queue.canvas = nullptr;
   if (count == 0 || !canvas.attached()) return;
-  const std::array<QueuedCoin, CoinSpriteQueue::kSize>& coins = queue.coins;
+  const auto coin = [&queue](size_t n) {
+    return QueuedCoin{queue.x[n], queue.y[n], queue.lying[n]};
+  };
 
   static std::array<Kind, 2> kinds = [] {
     std::array<Kind, 2> both{};
@@ -249,7 +258,7 @@ void flushBatch() {
   // Look the files up in the order the coins would have: at the first coin
   // of each kind that lies on the canvas.
   for (size_t n = 0, looked = 0; n < count && looked < kinds.size(); ++n) {
-    const QueuedCoin& q = coins[n];
+    const QueuedCoin q = coin(n);
     Kind& kind = kinds[q.lying];
     if (kind.looked || !onCanvas(q, canvas)) continue;
     kind.looked = true;
@@ -272,12 +281,12 @@ void flushBatch() {
   if (!kinds[0].drawable && !kinds[1].drawable) return;
 
   // The bounds of the queued coins' top-left corners.
-  int32_t minX = coins[0].x, maxX = minX, minY = coins[0].y, maxY = minY;
+  int32_t minX = queue.x[0], maxX = minX, minY = queue.y[0], maxY = minY;
   for (size_t n = 1; n < count; ++n) {
-    minX = std::min(minX, coins[n].x);
-    maxX = std::max(maxX, coins[n].x);
-    minY = std::min(minY, coins[n].y);
-    maxY = std::max(maxY, coins[n].y);
+    minX = std::min(minX, queue.x[n]);
+    maxX = std::max(maxX, queue.x[n]);
+    minY = std::min(minY, queue.y[n]);
+    maxY = std::max(maxY, queue.y[n]);
   }
   // The coverage spans the queued coins' box on the canvas (a coin off the
   // canvas or of a kind not drawn may widen it; that only costs bytes).
@@ -299,7 +308,7 @@ void flushBatch() {
   size_t first = count + 1;
   const auto walk = [&](auto rowsOf) {
     for (size_t n = count; n-- > 0;) {
-      const QueuedCoin& q = coins[n];
+      const QueuedCoin q = coin(n);
       const uint16_t rows = rowsOf(q);
       b.runs[first - 1] =
           Canvas::SpriteRun{q.x, q.y, static_cast<int16_t>(std::countr_zero(rows)),

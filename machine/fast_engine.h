@@ -36,18 +36,16 @@ struct FastEngine {
 
 // The queue of coin sprites, one per process (the batch's working space
 // lives beside it in machine/coin_sprites.cpp).
-struct QueuedCoin {
-  int32_t x;
-  int32_t y;
-  int32_t lying;
-};
 struct CoinSpriteQueue {
   // Enough for every slot to draw twice (a falling coin that lands, a
   // paid-out coin); a fuller queue is flushed early, which is still exact.
   static constexpr size_t kSize = 2 * kCoinSlots + 64;
   Canvas* canvas = nullptr;  // the canvas of the queued coins
   size_t count = 0;
-  std::array<QueuedCoin, kSize> coins;
+  // Coin n's top-left corner and whether it lies (else it falls).
+  std::array<int32_t, kSize> x;
+  std::array<int32_t, kSize> y;
+  std::array<uint8_t, kSize> lying;
 };
 extern CoinSpriteQueue coinSpriteQueue;
 // Flushes the queue if it holds another canvas's coins or is full, and
@@ -60,5 +58,8 @@ inline void FastEngine::queueCoinSprite(Canvas& canvas, int32_t x, int32_t y, bo
   if (q.canvas != &canvas || q.count == CoinSpriteQueue::kSize) [[unlikely]] {
     restartCoinSpriteQueue(canvas);
   }
-  q.coins[q.count++] = QueuedCoin{x, y, lying ? 1 : 0};
+  q.x[q.count] = x;
+  q.y[q.count] = y;
+  q.lying[q.count] = lying ? 1 : 0;
+  ++q.count;
 }
