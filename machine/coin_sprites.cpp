@@ -187,9 +187,10 @@ bool onCanvas(const QueuedCoin& q, const Canvas& canvas) {
 // first of its columns' rows. Sets `s` to x's place in that column.
 uint8_t* coverageAt(int32_t x, int32_t y, int32_t& s) {
   const Batch& b = batch;
-  const int32_t fromOrigin = x - b.originX;  // more than -kSide
-  const int32_t column = (fromOrigin + 4 * kPadColumns) / 4;
-  s = (fromOrigin + 4 * kPadColumns) % 4;
+  // x - originX is more than -kSide, so this is never negative.
+  const auto padded = static_cast<uint32_t>(x - b.originX + 4 * kPadColumns);
+  const auto column = static_cast<int32_t>(padded / 4);
+  s = static_cast<int32_t>(padded % 4);
   return const_cast<uint8_t*>(b.cover.data()) +
          static_cast<std::ptrdiff_t>(column) * b.columnStride + (y - b.originY + kPadRows);
 }
