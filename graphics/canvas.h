@@ -97,21 +97,22 @@ class Canvas {
   void drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const uint32_t* mask,
                       int32_t spriteWidth, int32_t spriteHeight, uint64_t rows);
 
-  // One sprite of drawSpriteRuns: its top-left corner, which of the two
-  // pictures it shows, and its rows firstRow up to endRow (excluded).
-  struct SpriteRun {
+  // One sprite of drawSpriteBatch: its top-left corner, the rows to draw
+  // (bit r: row r from the sprite's top) and which of the two pictures it
+  // shows.
+  struct BatchedSprite {
     int32_t x;
     int32_t y;
-    int16_t firstRow;
-    int16_t endRow;
+    uint32_t rows;
     int32_t picture;
   };
-  // Draws the runs in order as drawSpriteRows draws each one's rows, for
-  // sprites of spriteWidth x spriteHeight (at most 64 rows), with the
-  // pictures images[p] and masks[p]. Made for thousands of small sprites
-  // wholly inside the buffer, which cost little more than their rows.
-  void drawSpriteRuns(const SpriteRun* runs, size_t count, const uint32_t* const images[2],
-                      const uint32_t* const masks[2], int32_t spriteWidth, int32_t spriteHeight);
+  // Draws the sprites in order as drawSpriteRows draws each one's rows, for
+  // sprites of spriteWidth x spriteHeight (at most 32 rows), with the
+  // pictures images[p] and masks[p]; a sprite with another picture number
+  // is left out. Made for thousands of small sprites wholly inside the
+  // buffer, which cost little more than their rows.
+  void drawSpriteBatch(const BatchedSprite* sprites, size_t count, const uint32_t* const images[2],
+                       const uint32_t* const masks[2], int32_t spriteWidth, int32_t spriteHeight);
 
   // The Win32 RGB() value of three components, each cut to its low 8 bits.
   static uint32_t colorRef(int32_t red, int32_t green, int32_t blue);

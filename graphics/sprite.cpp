@@ -153,21 +153,25 @@ __attribute__((target("avx2"))) void blendLongRowsWide(uint32_t* dst, const uint
   }
 }
 
-// The runs of sprites 9 to 16 pixels wide, each row as two groups of eight
-// as blendChosenRowsOf16 does, without a call or a test per sprite.
-__attribute__((target("avx2"))) void blendRunsOf16(uint32_t* pixels, int64_t dstStride,
-                                                   const Canvas::SpriteRun* runs, size_t count,
-                                                   const uint32_t* const images[2],
-                                                   const uint32_t* const masks[2],
-                                                   size_t spriteWidth) {
+// The chosen rows of sprites 9 to 16 pixels wide, each row as two groups
+// of eight as blendChosenRowsOf16 does, without a call or a test per
+// sprite.
+__attribute__((target("avx2"))) void blendBatchOf16(uint32_t* pixels, int64_t dstStride,
+                                                    const Canvas::BatchedSprite* sprites,
+                                                    size_t count, const uint32_t* const images[2],
+                                                    const uint32_t* const masks[2],
+                                                    size_t spriteWidth, uint32_t allRows) {
   const size_t second = spriteWidth - kWideGroup;
   for (size_t n = 0; n < count; ++n) {
-    const Canvas::SpriteRun& run = runs[n];
-    uint32_t* d = pixels + (int64_t{run.y} + run.firstRow) * dstStride + run.x;
-    const size_t from = static_cast<size_t>(run.firstRow) * spriteWidth;
-    const uint32_t* m = masks[run.picture] + from;
-    const uint32_t* c = images[run.picture] + from;
-    for (int32_t row = run.firstRow; row < run.endRow; ++row) {
+    const Canvas::BatchedSprite& sprite = sprites[n];
+    uint32_t* const dst = pixels + int64_t{sprite.y} * dstStride + sprite.x;
+    const uint32_t* const mask = masks[sprite.picture];
+    const uint32_t* const image = images[sprite.picture];
+    for (uint32_t rows = sprite.rows & allRows; rows != 0; rows &= rows - 1) {
+      const int32_t row = std::countr_zero(rows);
+      uint32_t* const d = dst + row * dstStride;
+      const uint32_t* const m = mask + static_cast<size_t>(row) * spriteWidth;
+      const uint32_t* const c = image + static_cast<size_t>(row) * spriteWidth;
       Pixels8 d0, m0, c0, d1, m1, c1;
       std::memcpy(&d0, d, sizeof d0);
       std::memcpy(&m0, m, sizeof m0);
@@ -179,9 +183,6 @@ __attribute__((target("avx2"))) void blendRunsOf16(uint32_t* pixels, int64_t dst
       d1 = (d1 | m1) & c1;
       std::memcpy(d, &d0, sizeof d0);
       std::memcpy(d + second, &d1, sizeof d1);
-      d += dstStride;
-      m += spriteWidth;
-      c += spriteWidth;
     }
   }
 }
@@ -340,44 +341,40 @@ void Canvas::drawSpriteRows(int32_t x, int32_t y, const uint32_t* image, const u
   }
 }
 
-void Canvas::drawSpriteRuns(const SpriteRun* runs, size_t count, const uint32_t* const images[2],
-                            const uint32_t* const masks[2], int32_t spriteWidth,
-                            int32_t spriteHeight) {
-  if (!attached() || count == 0 || spriteWidth <= 0 || spriteHeight <= 0 || spriteHeight > 64) {
+void Canvas::drawSpriteBatch(const BatchedSprite* sprites, size_t count,
+                             const uint32_t* const images[2], const uint32_t* const masks[2],
+                             int32_t spriteWidth, int32_t spriteHeight) {
+  if (!attached() || count == 0 || spriteWidth <= 0 || spriteHeight <= 0 || spriteHeight > 32) {
     return;
   }
-  const auto valid = [&](const SpriteRun& run) {
-    return run.firstRow >= 0 && run.endRow <= spriteHeight &&
-           (run.picture == 0 || run.picture == 1);
-  };
-  int32_t left = runs[0].x, top = runs[0].y, right = runs[0].x, bottom = runs[0].y;
-  bool allValid = true;
+  int32_t left = sprites[0].x, top = sprites[0].y, right = left, bottom = top;
+  bool knownPictures = true;
   for (size_t n = 0; n < count; ++n) {
-    left = std::min(left, runs[n].x);
-    right = std::max(right, runs[n].x);
-    top = std::min(top, runs[n].y);
-    bottom = std::max(bottom, runs[n].y);
-    allValid = allValid && valid(runs[n]);
+    left = std::min(left, sprites[n].x);
+    right = std::max(right, sprites[n].x);
+    top = std::min(top, sprites[n].y);
+    bottom = std::max(bottom, sprites[n].y);
+    knownPictures = knownPictures && (sprites[n].picture == 0 || sprites[n].picture == 1);
   }
-  // The box of every sprite of the runs (the clear after it finds black or
+  // The box of every sprite of the batch (the clear after it finds black or
   // drawn pixels in the rest).
   markDrawn(left, top, int64_t{right} + spriteWidth, int64_t{bottom} + spriteHeight);
+#if defined(__x86_64__)
   const bool inside = left >= 0 && top >= 0 && int64_t{right} + spriteWidth <= width &&
                       int64_t{bottom} + spriteHeight <= height;
-#if defined(__x86_64__)
-  if (inside && allValid && spriteWidth > static_cast<int32_t>(kWideGroup) &&
+  if (inside && knownPictures && spriteWidth > static_cast<int32_t>(kWideGroup) &&
       spriteWidth <= static_cast<int32_t>(2 * kWideGroup) && images[0] != masks[0] &&
       images[1] != masks[1] && wideBlend()) {
-    blendRunsOf16(pixels, width, runs, count, images, masks, static_cast<size_t>(spriteWidth));
+    const uint32_t allRows = ~uint32_t{0} >> (32 - spriteHeight);
+    blendBatchOf16(pixels, width, sprites, count, images, masks, static_cast<size_t>(spriteWidth),
+                   allRows);
     return;
   }
 #endif
   for (size_t n = 0; n < count; ++n) {
-    const SpriteRun& run = runs[n];
-    const int32_t rowCount = run.endRow - run.firstRow;
-    if (rowCount <= 0 || !valid(run)) continue;
-    const uint64_t rows = (~uint64_t{0} >> (64 - rowCount)) << run.firstRow;
-    drawSpriteRows(run.x, run.y, images[run.picture], masks[run.picture], spriteWidth, spriteHeight,
-                   rows);
+    const BatchedSprite& sprite = sprites[n];
+    if (sprite.picture != 0 && sprite.picture != 1) continue;
+    drawSpriteRows(sprite.x, sprite.y, images[sprite.picture], masks[sprite.picture], spriteWidth,
+                   spriteHeight, sprite.rows);
   }
 }

@@ -131,7 +131,7 @@ struct Kind {
 struct Batch {
   // The flush's coins that have rows to draw and those rows (one entry more
   // than the queue, for the write before the first).
-  std::array<Canvas::SpriteRun, CoinSpriteQueue::kSize + 1> runs;
+  std::array<Canvas::BatchedSprite, CoinSpriteQueue::kSize + 1> shown;
   // The coverage bitmap over the box the flush's coins cover on the canvas:
   // column c holds canvas columns originX + 4c up to four more (originX is
   // a multiple of four), row r canvas row originY + r; byte (c + kPadColumns)
@@ -300,20 +300,16 @@ void flushBatch() {
   if (left >= right || top >= bottom) return;
   fitCoverage(left, top, right, bottom);
 
-  // Last to first: which rows of each coin still show. A coin's rows from
-  // the first that shows to the last are drawn: a row between them that
-  // shows nothing is covered by later coins whatever it draws. The coins
-  // with rows to draw are listed from the back of `runs` forward, in queue
-  // order, without a branch on whether a coin shows (under a crowded field
-  // most do not, in no pattern a branch could learn).
+  // Last to first: which rows of each coin still show. The coins with rows
+  // to draw are listed from the back of `shown` forward, in queue order,
+  // without a branch on whether a coin shows (under a crowded field most do
+  // not, in no pattern a branch could learn).
   size_t first = count + 1;
   const auto walk = [&](auto rowsOf) {
     for (size_t n = count; n-- > 0;) {
       const QueuedCoin q = coin(n);
       const uint16_t rows = rowsOf(q);
-      b.runs[first - 1] =
-          Canvas::SpriteRun{q.x, q.y, static_cast<int16_t>(std::countr_zero(rows)),
-                            static_cast<int16_t>(16 - std::countl_zero(rows)), q.lying};
+      b.shown[first - 1] = Canvas::BatchedSprite{q.x, q.y, rows, q.lying};
       first -= rows != 0 ? 1 : 0;
     }
   };
@@ -331,7 +327,7 @@ void flushBatch() {
     });
     const uint32_t* const images[2] = {kinds[0].pictures.image, kinds[1].pictures.image};
     const uint32_t* const masks[2] = {kinds[0].pictures.mask, kinds[1].pictures.mask};
-    canvas.drawSpriteRuns(b.runs.data() + first, count + 1 - first, images, masks, kSide, kSide);
+    canvas.drawSpriteBatch(b.shown.data() + first, count + 1 - first, images, masks, kSide, kSide);
     return;
   }
   walk([&](const QueuedCoin& q) -> uint16_t {
@@ -340,11 +336,10 @@ void flushBatch() {
   });
   // First to last: the rows that show, clipped to the canvas.
   for (size_t at = first; at <= count; ++at) {
-    const Canvas::SpriteRun& run = b.runs[at];
-    const Kind& kind = kinds[run.picture];
-    const uint64_t rows = ((uint64_t{1} << (run.endRow - run.firstRow)) - 1) << run.firstRow;
-    canvas.drawSpriteRows(run.x, run.y, kind.pictures.image, kind.pictures.mask, kSide, kSide,
-                          rows);
+    const Canvas::BatchedSprite& shownCoin = b.shown[at];
+    const Kind& kind = kinds[shownCoin.picture];
+    canvas.drawSpriteRows(shownCoin.x, shownCoin.y, kind.pictures.image, kind.pictures.mask, kSide,
+                          kSide, shownCoin.rows);
   }
 }
 

@@ -1,8 +1,8 @@
 // Canvas::drawSpriteRows on pictures in memory: every width, clip and choice
 // of rows gives (D | mask) & image on exactly the chosen rows, with the
 // blend eight pixels at a time where the processor has it and four at a
-// time: each row width has its own ending in each. Canvas::drawSpriteRuns
-// draws the same as drawSpriteRows for each of its runs in turn.
+// time: each row width has its own ending in each. Canvas::drawSpriteBatch
+// draws the same as drawSpriteRows for each of its sprites in turn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,31 +80,31 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
   }
 }
 
-TEST(SpriteRuns, DrawTheSameAsEachRunsRowsInTurn) {
-  using Run = Canvas::SpriteRun;
+TEST(SpriteBatch, DrawsTheSameAsEachSpritesRowsInTurn) {
+  using Sprite = Canvas::BatchedSprite;
   struct Case {
     const char* name;
     int32_t width, height;
-    std::vector<Run> runs;
+    std::vector<Sprite> sprites;
   };
-  // Overlapping runs show whether they are drawn in order; the runs across
-  // an edge or with rows beyond the sprite take the clipped path.
+  // Overlapping sprites show whether they are drawn in order; the sprites
+  // across an edge take the clipped path.
   const std::vector<Case> cases = {
       {"coins inside, overlapping",
        15,
        15,
-       {{20, 30, 0, 15, 0}, {25, 33, 3, 9, 1}, {21, 31, 14, 15, 0}, {70, 70, 0, 1, 1}}},
-      {"an empty run between", 15, 15, {{10, 10, 4, 4, 0}, {12, 12, 2, 15, 1}}},
-      {"a run across the right edge", 15, 15, {{40, 40, 0, 15, 0}, {kSide - 5, 20, 2, 12, 1}}},
-      {"a run across the top edge", 12, 20, {{-4, -6, 0, 20, 1}, {30, 40, 5, 6, 0}}},
-      {"rows beyond the sprite and a third picture are drawn by no run",
+       {{20, 30, 0x7FFF, 0}, {25, 33, 0x0AF8, 1}, {21, 31, 0x4000, 0}, {70, 70, 1, 1}}},
+      {"no rows between", 15, 15, {{10, 10, 0, 0}, {12, 12, 0x7FFC, 1}}},
+      {"a sprite across the right edge", 15, 15, {{40, 40, 0x7FFF, 0}, {kSide - 5, 20, 0x0FFC, 1}}},
+      {"a sprite across the top edge", 12, 20, {{-4, -6, 0xFFFFF, 1}, {30, 40, 0x20, 0}}},
+      {"rows beyond the sprite and a third picture are left out",
        15,
        15,
-       {{10, 10, 0, 15, 0}, {12, 12, -1, 5, 1}, {14, 14, 10, 16, 0}, {16, 16, 0, 15, 2}}},
-      {"wider than a coin", 24, 10, {{5, 5, 0, 10, 0}, {9, 7, 1, 8, 1}}},
+       {{10, 10, 0x7FFF, 0}, {12, 12, 0xFFFF8001, 1}, {16, 16, 0x7FFF, 2}, {14, 14, 0x3, -1}}},
+      {"wider than a coin", 24, 10, {{5, 5, 0x3FF, 0}, {9, 7, 0x1FE, 1}}},
   };
-  Canvas runs, each;
-  runs.attachBuffer(kSide, kSide);
+  Canvas batched, each;
+  batched.attachBuffer(kSide, kSide);
   each.attachBuffer(kSide, kSide);
   for (const bool wide : {true, false}) {
     const BlendChoice blend(wide);
@@ -120,22 +120,19 @@ TEST(SpriteRuns, DrawTheSameAsEachRunsRowsInTurn) {
       const uint32_t* const maskPointers[2] = {masks[0].data(), masks[1].data()};
       for (int32_t y = 0; y < kSide; ++y) {
         for (int32_t x = 0; x < kSide; ++x) {
-          runs.pixels[y * kSide + x] = each.pixels[y * kSide + x] = background(x, y);
+          batched.pixels[y * kSide + x] = each.pixels[y * kSide + x] = background(x, y);
         }
       }
-      runs.drawSpriteRuns(c.runs.data(), c.runs.size(), imagePointers, maskPointers, c.width,
-                          c.height);
-      for (const Run& run : c.runs) {
-        if (run.picture < 0 || run.picture > 1 || run.firstRow < 0 || run.endRow > c.height)
-          continue;
-        uint64_t rows = 0;
-        for (int32_t r = run.firstRow; r < run.endRow; ++r) rows |= uint64_t{1} << r;
-        each.drawSpriteRows(run.x, run.y, imagePointers[run.picture], maskPointers[run.picture],
-                            c.width, c.height, rows);
+      batched.drawSpriteBatch(c.sprites.data(), c.sprites.size(), imagePointers, maskPointers,
+                              c.width, c.height);
+      for (const Sprite& sprite : c.sprites) {
+        if (sprite.picture != 0 && sprite.picture != 1) continue;
+        each.drawSpriteRows(sprite.x, sprite.y, imagePointers[sprite.picture],
+                            maskPointers[sprite.picture], c.width, c.height, sprite.rows);
       }
       for (int32_t y = 0; y < kSide; ++y) {
         for (int32_t x = 0; x < kSide; ++x) {
-          ASSERT_EQ(runs.pixelAt(x, y), each.pixelAt(x, y)) << x << "," << y;
+          ASSERT_EQ(batched.pixelAt(x, y), each.pixelAt(x, y)) << x << "," << y;
         }
       }
     }
