@@ -245,7 +245,7 @@ void flushBatch() {
   queue.count = 0;
   queue.canvas = nullptr;
   if (count == 0 || !canvas.attached()) return;
-  const auto coin = [&queue](size_t n) {
+  const auto coin = [&](size_t n) {
     return QueuedCoin{queue.x[n], queue.y[n], queue.lying[n]};
   };
 
