@@ -3,7 +3,8 @@
 // changes touched (its note of settled coins), and must still relate exactly
 // the pairs the reference relates. Each kind of change is tried on many
 // random machines; both engines see the same first pass, the same changes
-// and the same second pass.
+// and the same second pass. An overlap pass after the changes, which may
+// take related pairs from the same note, is held against the reference too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,14 +148,10 @@ const ChangeCase kChanges[] = {
     {"RideForwardAndNudge", rideAndNudge(8)},
     {"RideBackAndNudge", rideAndNudge(-8)},
     {"RideBeyondTheNoteAndNudge", rideAndNudge(SettledContacts::kMaxOffset + 1)},
-    {"NudgeMost",
-     [](const MachineState& m, int32_t s, std::mt19937& g) {
-       return std::vector<Change>{nudgeSome(m, s, g, 2000)};
-     }},
-    {"CoinsJoin",
-     [](const MachineState& m, int32_t s, std::mt19937& g) {
-       return std::vector<Change>{coinsJoin(m, s, g)};
-     }},
+    {"NudgeMost", [](const MachineState& m, int32_t s,
+                     std::mt19937& g) { return std::vector<Change>{nudgeSome(m, s, g, 2000)}; }},
+    {"CoinsJoin", [](const MachineState& m, int32_t s,
+                     std::mt19937& g) { return std::vector<Change>{coinsJoin(m, s, g)}; }},
     {"CoinsLeaveAndReturn",
      [](const MachineState& m, int32_t s, std::mt19937& g) {
        return std::vector<Change>{leaveRideReturn(m, s, g)};
@@ -223,6 +220,40 @@ TEST_P(RecordAgain, RelatesWhatTheReferenceRelates) {
   // The second pass had pairs to relate, in some machines at least.
   if (c.name != std::string("Nothing")) {
     EXPECT_GT(relatedBySecond, 0) << c.name;
+  }
+}
+
+// The overlap pass after the changes: the fast engine may take pairs as
+// related from the first pass's note while it holds, and must push exactly
+// the pairs the reference pushes.
+TEST_P(RecordAgain, OverlapPassAfterwardsPushesWhatTheReferencePushes) {
+  const ChangeCase& c = GetParam();
+  auto reference = std::make_unique<MachineState>();
+  auto fast = std::make_unique<MachineState>();
+  auto changed = std::make_unique<MachineState>();
+  int32_t pushedBySecond = 0;
+  for (int32_t n = 0; n < kCases; ++n) {
+    const uint32_t seed = static_cast<uint32_t>(n) * 7919u + 5u;
+    std::mt19937 g(seed);
+    randomMachine(*fast, g);
+    *reference = *fast;
+    const int32_t state = n % 2 == 0 ? OnPusher : OnField;
+    const bool bonusRules = n % 4 < 2;
+    ReferenceEngine::recordContacts(*reference, state, c.firstSlotCount, c.firstReach);
+    FastEngine::recordContacts(*fast, state, c.firstSlotCount, c.firstReach);
+    const std::vector<Change> changes = c.changes(*reference, state, g);
+    applyChanges(*reference, changes, &ReferenceEngine::clearContacts);
+    applyChanges(*fast, changes, &FastEngine::clearContacts);
+    *changed = *reference;
+    ReferenceEngine::resolveOverlaps(*reference, state, bonusRules);
+    FastEngine::resolveOverlaps(*fast, state, bonusRules);
+    ASSERT_EQ(machineDifference(*reference, *fast), "") << c.name << " seed " << seed;
+    pushedBySecond += !machineDifference(*changed, *reference).empty();
+  }
+  // Right after a record pass every close pair is related; the changes
+  // leave pairs to push, in some machines at least.
+  if (c.name != std::string("Nothing")) {
+    EXPECT_GT(pushedBySecond, 0) << c.name;
   }
 }
 
