@@ -97,9 +97,27 @@ void blendRows(uint32_t* dst, const uint32_t* mask, const uint32_t* image, size_
 typedef uint32_t Pixels8 __attribute__((vector_size(32)));
 constexpr size_t kWideGroup = sizeof(Pixels8) / sizeof(uint32_t);
 
-// The rows of 9 to 16 pixels (a coin's) whose bit is set in `chosen`, each
-// as two groups of eight, the second flush with the row's end; both are
-// read before either is written, as blendShortRow does.
+// A row of 9 to 16 pixels (a coin's) as two groups of eight, the second
+// flush with the row's end (at `second`); both are read before either is
+// written, as blendShortRow does.
+__attribute__((target("avx2"), always_inline)) inline void blendRowOf16(uint32_t* d,
+                                                                        const uint32_t* m,
+                                                                        const uint32_t* c,
+                                                                        size_t second) {
+  Pixels8 d0, m0, c0, d1, m1, c1;
+  std::memcpy(&d0, d, sizeof d0);
+  std::memcpy(&m0, m, sizeof m0);
+  std::memcpy(&c0, c, sizeof c0);
+  std::memcpy(&d1, d + second, sizeof d1);
+  std::memcpy(&m1, m + second, sizeof m1);
+  std::memcpy(&c1, c + second, sizeof c1);
+  d0 = (d0 | m0) & c0;
+  d1 = (d1 | m1) & c1;
+  std::memcpy(d, &d0, sizeof d0);
+  std::memcpy(d + second, &d1, sizeof d1);
+}
+
+// The rows of 9 to 16 pixels whose bit is set in `chosen`.
 __attribute__((target("avx2"))) void blendChosenRowsOf16(uint32_t* dst, const uint32_t* mask,
                                                          const uint32_t* image, size_t count,
                                                          uint64_t chosen, int64_t dstStride,
@@ -110,17 +128,7 @@ __attribute__((target("avx2"))) void blendChosenRowsOf16(uint32_t* dst, const ui
     uint32_t* const d = dst + row * dstStride;
     const uint32_t* const m = mask + row * spriteStride;
     const uint32_t* const c = image + row * spriteStride;
-    Pixels8 d0, m0, c0, d1, m1, c1;
-    std::memcpy(&d0, d, sizeof d0);
-    std::memcpy(&m0, m, sizeof m0);
-    std::memcpy(&c0, c, sizeof c0);
-    std::memcpy(&d1, d + second, sizeof d1);
-    std::memcpy(&m1, m + second, sizeof m1);
-    std::memcpy(&c1, c + second, sizeof c1);
-    d0 = (d0 | m0) & c0;
-    d1 = (d1 | m1) & c1;
-    std::memcpy(d, &d0, sizeof d0);
-    std::memcpy(d + second, &d1, sizeof d1);
+    blendRowOf16(d, m, c, second);
   }
 }
 
@@ -153,9 +161,8 @@ __attribute__((target("avx2"))) void blendLongRowsWide(uint32_t* dst, const uint
   }
 }
 
-// The chosen rows of sprites 9 to 16 pixels wide, each row as two groups
-// of eight as blendChosenRowsOf16 does, without a call or a test per
-// sprite.
+// The chosen rows of sprites 9 to 16 pixels wide, without a call or a test
+// per sprite.
 __attribute__((target("avx2"))) void blendBatchOf16(uint32_t* pixels, int64_t dstStride,
                                                     const Canvas::BatchedSprite* sprites,
                                                     size_t count, const uint32_t* const images[2],
@@ -172,17 +179,7 @@ __attribute__((target("avx2"))) void blendBatchOf16(uint32_t* pixels, int64_t ds
       uint32_t* const d = dst + row * dstStride;
       const uint32_t* const m = mask + static_cast<size_t>(row) * spriteWidth;
       const uint32_t* const c = image + static_cast<size_t>(row) * spriteWidth;
-      Pixels8 d0, m0, c0, d1, m1, c1;
-      std::memcpy(&d0, d, sizeof d0);
-      std::memcpy(&m0, m, sizeof m0);
-      std::memcpy(&c0, c, sizeof c0);
-      std::memcpy(&d1, d + second, sizeof d1);
-      std::memcpy(&m1, m + second, sizeof m1);
-      std::memcpy(&c1, c + second, sizeof c1);
-      d0 = (d0 | m0) & c0;
-      d1 = (d1 | m1) & c1;
-      std::memcpy(d, &d0, sizeof d0);
-      std::memcpy(d + second, &d1, sizeof d1);
+      blendRowOf16(d, m, c, second);
     }
   }
 }
