@@ -3,8 +3,8 @@
 // changes touched (its note of settled coins), and must still relate exactly
 // the pairs the reference relates. Each kind of change is tried on many
 // random machines; both engines see the same first pass, the same changes
-// and the same second pass. An overlap pass after the changes, which may
-// take related pairs from the same note, is held against the reference too.
+// and the same second pass. An overlap pass after the changes is held
+// against the reference too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +191,21 @@ void applyChanges(MachineState& m, const std::vector<Change>& changes,
   m = *copy;
 }
 
+// A random machine from `seed` in both engines' hands, a first record pass
+// of `state` by each, and the case's changes, drawn on the machine as the
+// first pass leaves it and made through each engine.
+void firstPassThenChanges(const ChangeCase& c, uint32_t seed, int32_t state,
+                          MachineState& reference, MachineState& fast) {
+  std::mt19937 g(seed);
+  randomMachine(fast, g);
+  reference = fast;
+  ReferenceEngine::recordContacts(reference, state, c.firstSlotCount, c.firstReach);
+  FastEngine::recordContacts(fast, state, c.firstSlotCount, c.firstReach);
+  const std::vector<Change> changes = c.changes(reference, state, g);
+  applyChanges(reference, changes, &ReferenceEngine::clearContacts);
+  applyChanges(fast, changes, &FastEngine::clearContacts);
+}
+
 class RecordAgain : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(RecordAgain, RelatesWhatTheReferenceRelates) {
@@ -201,16 +216,8 @@ TEST_P(RecordAgain, RelatesWhatTheReferenceRelates) {
   int32_t relatedBySecond = 0;
   for (int32_t n = 0; n < kCases; ++n) {
     const uint32_t seed = static_cast<uint32_t>(n) * 6151u + 17u;
-    std::mt19937 g(seed);
-    randomMachine(*fast, g);
-    *reference = *fast;
     const int32_t state = n % 2 == 0 ? OnPusher : OnField;
-    ReferenceEngine::recordContacts(*reference, state, c.firstSlotCount, c.firstReach);
-    FastEngine::recordContacts(*fast, state, c.firstSlotCount, c.firstReach);
-    // The changes are drawn on the machine as the first pass leaves it.
-    const std::vector<Change> changes = c.changes(*reference, state, g);
-    applyChanges(*reference, changes, &ReferenceEngine::clearContacts);
-    applyChanges(*fast, changes, &FastEngine::clearContacts);
+    firstPassThenChanges(c, seed, state, *reference, *fast);
     *changed = *reference;
     ReferenceEngine::recordContacts(*reference, state, kCoinSlots, kPusherContactReach);
     FastEngine::recordContacts(*fast, state, kCoinSlots, kPusherContactReach);
@@ -223,9 +230,9 @@ TEST_P(RecordAgain, RelatesWhatTheReferenceRelates) {
   }
 }
 
-// The overlap pass after the changes: the fast engine may take pairs as
-// related from the first pass's note while it holds, and must push exactly
-// the pairs the reference pushes.
+// The overlap pass after the changes, on relations the first pass made and
+// the changes left: the fast engine must push exactly the pairs the
+// reference pushes.
 TEST_P(RecordAgain, OverlapPassAfterwardsPushesWhatTheReferencePushes) {
   const ChangeCase& c = GetParam();
   auto reference = std::make_unique<MachineState>();
@@ -234,16 +241,9 @@ TEST_P(RecordAgain, OverlapPassAfterwardsPushesWhatTheReferencePushes) {
   int32_t pushedBySecond = 0;
   for (int32_t n = 0; n < kCases; ++n) {
     const uint32_t seed = static_cast<uint32_t>(n) * 7919u + 5u;
-    std::mt19937 g(seed);
-    randomMachine(*fast, g);
-    *reference = *fast;
     const int32_t state = n % 2 == 0 ? OnPusher : OnField;
     const bool bonusRules = n % 4 < 2;
-    ReferenceEngine::recordContacts(*reference, state, c.firstSlotCount, c.firstReach);
-    FastEngine::recordContacts(*fast, state, c.firstSlotCount, c.firstReach);
-    const std::vector<Change> changes = c.changes(*reference, state, g);
-    applyChanges(*reference, changes, &ReferenceEngine::clearContacts);
-    applyChanges(*fast, changes, &FastEngine::clearContacts);
+    firstPassThenChanges(c, seed, state, *reference, *fast);
     *changed = *reference;
     ReferenceEngine::resolveOverlaps(*reference, state, bonusRules);
     FastEngine::resolveOverlaps(*fast, state, bonusRules);
