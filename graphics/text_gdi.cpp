@@ -14,9 +14,6 @@
 
 namespace {
 
-// "ＭＳ ゴシック" as code page 932 bytes.
-constexpr const char* kGameFace = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
-
 // A DC that holds a canvas's pixels, and the pixels it held when it was given.
 struct TextDc {
   const Canvas* canvas = nullptr;
@@ -39,12 +36,6 @@ HDC dcHolding(const Canvas& canvas) {
     return samePixels ? entry.dc : nullptr;
   }
   return nullptr;
-}
-
-HFONT makeGameFont(int32_t cellHeight) {
-  return CreateFontA(cellHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET,
-                     OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, kGameFace);
 }
 
 // Draws with the font selected into `dc`, transparent background.
@@ -142,6 +133,12 @@ CanvasRect drawThroughTemporaryDib(HDC dc, Canvas& canvas, const RECT& region, i
 
 }  // namespace
 
+HFONT createGameFont(int32_t cellHeight) {
+  return CreateFontA(cellHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET,
+                     OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, kGdiGameFace);
+}
+
 void setTextDc(const Canvas& canvas, HDC dc) {
   TextDc* slot = nullptr;
   for (TextDc& entry : textDcs) {
@@ -163,7 +160,7 @@ CanvasRect renderText(Canvas& canvas, int32_t x, int32_t y, const char* sjisText
   HDC canvasDc = dcHolding(canvas);
   HDC dc = canvasDc != nullptr ? canvasDc : CreateCompatibleDC(nullptr);
   if (dc == nullptr) return changed;
-  HFONT font = makeGameFont(cellHeight);
+  HFONT font = createGameFont(cellHeight);
   HGDIOBJ oldFont = SelectObject(dc, font);
   RECT region{};
   if (textRegion(dc, canvas, x, y, sjisText, length, region)) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/canvas.h"
@@ -18,9 +20,74 @@
 
 namespace {
 
+// UTF-8 of text in the code page `codePage`, for messages.
+std::string utf8(const std::string& text, UINT codePage) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(codePage, 0, text.data(),
+                                                      static_cast<int>(text.size()), wide.data(),
+                                                      static_cast<int>(wide.size()))));
+  std::string out(wide.size() * 3, '\0');
+  out.resize(static_cast<size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
+                          static_cast<int>(out.size()), nullptr, nullptr)));
+  return out;
+}
+
+// The face GDI selects for the game's font (GetTextFaceA: the requested name
+// when it or a replacement of it matched, else the fallback's), and the full
+// name of the font file behind it.
+struct SelectedFace {
+  std::string face;
+  std::string fullName;
+};
+
+SelectedFace selectedGameFace() {
+  SelectedFace selected;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = createGameFont(14);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  if (GetTextFaceA(dc, LF_FACESIZE, face) > 0) selected.face = face;
+  std::vector<char> metrics(GetOutlineTextMetricsA(dc, 0, nullptr));
+  if (metrics.size() >= sizeof(OUTLINETEXTMETRICA)) {
+    auto* outline = reinterpret_cast<OUTLINETEXTMETRICA*>(metrics.data());
+    if (GetOutlineTextMetricsA(dc, static_cast<UINT>(metrics.size()), outline) > 0) {
+      // The name's place is given as an offset from the start of the metrics.
+      const auto offset = reinterpret_cast<uintptr_t>(outline->otmpFullName);
+      if (offset < metrics.size()) {
+        selected.fullName.assign(metrics.data() + offset,
+                                 strnlen(metrics.data() + offset, metrics.size() - offset));
+      }
+    }
+  }
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return selected;
+}
+
+// Every pixel these tests expect comes from the game's face drawn with IPA
+// Gothic, the face the Wine prefix maps "ＭＳ ゴシック" to: another face
+// (the first Shift-JIS face installed, when the ANSI code page is not 932
+// and the name means nothing) draws other, perhaps anti-aliased, pixels.
+void expectTheGameFace() {
+  const SelectedFace selected = selectedGameFace();
+  const UINT codePage = GetACP();
+  ASSERT_TRUE(selected.face == kGdiGameFace)
+      << "GDI selected the face \"" << utf8(selected.face, CP_ACP) << "\" ("
+      << utf8(selected.fullName, CP_ACP) << ") for \"" << utf8(kGdiGameFace, 932)
+      << "\" in the ANSI code page " << codePage
+      << "; the tests need code page 932 and the prefix's face replacements "
+         "(tools/ci/wine_prefix.sh)";
+  ASSERT_TRUE(selected.fullName.starts_with("IPAGothic"))
+      << "GDI drew \"" << utf8(kGdiGameFace, 932) << "\" with \"" << utf8(selected.fullName, CP_ACP)
+      << "\", not IPAGothic (tools/ci/wine_prefix.sh replaces the face with it)";
+}
+
 struct GdiText : testing::Test {
   Canvas canvas;
   void SetUp() override {
+    expectTheGameFace();
     canvas.attachBuffer(160, 60);
     canvas.clearBlack();
   }
