@@ -4,12 +4,13 @@
 #   tests/e2e/run_wine.sh <windows-build-dir> <linux-release-build-dir>
 #
 # Runs zelvora.exe, zelvora-test.exe and the test driver (all from the Windows
-# build) in a Wine prefix inside the Windows build dir, with a Japanese ANSI
-# code page (932) and "ＭＳ ゴシック" mapped to IPAGothic, on a private Xvfb
-# display. Checks: the resources as loaded from the program file; the window,
-# its menu, the accelerators and the About box; keys (held ones too), mouse and
-# exit codes; the About box's timer apart from the game's; the GDI object count
-# over many About box openings; the machine area of frozen Win32 frames against
+# build) in a Wine prefix inside the Windows build dir, made by
+# tools/ci/wine_prefix.sh: a Japanese ANSI code page (932) and "ＭＳ ゴシック"
+# mapped to IPAGothic; on a private Xvfb display. Checks: the resources as
+# loaded from the program file; the window, its menu, the accelerators and
+# the About box; keys (held ones too), mouse and exit codes; the About box's
+# timer apart from the game's; the GDI object count over many About box
+# openings; the machine area of frozen Win32 frames against
 # the Linux frames of the same ticks, and the HUD against a fresh run; the zip;
 # and the traces of zelvora-replay.exe against the Linux zelvora-replay for the
 # golden replays. No check depends on the machine's speed or load: waits are
@@ -51,24 +52,11 @@ FAILED=0
 pass() { echo "ok - $*"; }
 fail() { echo "not ok - $*"; FAILED=$((FAILED + 1)); }
 
-# --- A Japanese locale: Wine takes its ANSI code page (932) from it.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  if [[ $(id -u) -eq 0 ]]; then
-    echo "# generating the ja_JP.UTF-8 locale"
-    sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
-    grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
-    locale-gen >/dev/null
-  else
-    echo "$0: the ja_JP.UTF-8 locale is missing; as root run:" >&2
-    echo "  apt-get install locales && sed -i 's/^# *ja_JP.UTF-8/ja_JP.UTF-8/' /etc/locale.gen && locale-gen" >&2
-    exit 2
-  fi
-fi
-export LC_ALL=ja_JP.UTF-8
-export WINEPREFIX=$OUT/wineprefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
+# --- Every Wine process in the environment of tools/ci/wine_prefix.sh (the
+# Japanese code page 932, UTC, a home of the prefix's own), on the display
+# made here.
+source "$SOURCE_DIR/tools/ci/wine_prefix.sh"
+wine_environment "$OUT/wineprefix" --display || exit 2
 
 # --- A private X display.
 DISPLAY_NUMBER=""
@@ -102,32 +90,8 @@ win() {
   fi
 }
 
-# --- The Wine prefix, made once: font replacement for the game's face.
-if [[ ! -f $WINEPREFIX/.zelvora-ready ]]; then
-  echo "# creating the Wine prefix $WINEPREFIX"
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
-  wineserver -w
-  # "ＭＳ ゴシック" and "MS Gothic" -> IPAGothic. Xvfb has no window manager:
-  # Wine draws the captions, frames and close boxes itself, as Windows does.
-  # regedit reads UTF-16LE with a BOM.
-  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
-    '"ＭＳ ゴシック"="IPAGothic"' '"MS Gothic"="IPAGothic"' \
-    '"ＭＳ Ｐゴシック"="IPAPGothic"' '"MS PGothic"="IPAPGothic"' '' \
-    '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '"Managed"="N"' '' |
-    iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$OUT/prefix.reg"
-  wine regedit /S "$(win "$OUT/prefix.reg")" >/dev/null 2>&1
-  wineserver -w
-  # Debian's Wine finds its Marlett (the caption buttons' glyphs) only in the
-  # prefix's font folder; without it the buttons show as "0 1 r".
-  if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
-    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-  fi
-  touch "$WINEPREFIX/.zelvora-ready"
-fi
-
+# --- The Wine prefix, made as every prefix of the project is.
+wine_prefix_ready || { echo "$0: cannot make the Wine prefix $WINEPREFIX" >&2; exit 2; }
 
 # Runs one group of driver checks; its "ok"/"not ok" lines are counted here.
 run_driver() {

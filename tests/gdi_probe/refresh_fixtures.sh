@@ -13,19 +13,14 @@ build=$(cd "$build" && pwd)
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -static -static-libgcc \
   -static-libstdc++ -o "$build/gdi_probe.exe" "$here/gdi_probe.cpp" -lgdi32
 
-export WINEPREFIX=${WINEPREFIX:-$build/wine}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver -w
-fi
+# The probe runs in a prefix made and pinned as every prefix of the project is.
+prefix=$build/wine
 
 # The probe writes to a Unix path; Wine maps it through drive Z:.
 cd "$build"
 for group in game rect ellipse line slope grid clip; do
-  wine "$build/gdi_probe.exe" "$group" "Z:$build/$group.txt"
+  "$root/tools/ci/wine_prefix.sh" "$prefix" "$build/gdi_probe.exe" "$group" "Z:$build/$group.txt"
   tr -d '\r' <"$build/$group.txt" >"$fixtures/$group.txt"
 done
-wineserver -w
+WINEPREFIX=$prefix wineserver -w
 echo "fixtures written to $fixtures"
