@@ -29,6 +29,16 @@ keep=${ZELVORA_E2E_KEEP:-0}
 cleanup() { if [[ $keep == 0 ]]; then rm -rf "$work"; else echo "run_sdl.sh: kept $work"; fi; }
 trap cleanup EXIT
 
+# The checks take nothing from the session that runs them: a home and XDG
+# folders of their own (settings, saved machines, fontconfig's user faces),
+# UTC, one locale, and the faces of tools/fonts.conf. A check file may point
+# the XDG folders elsewhere in its work folder.
+export HOME=$work/home TZ=UTC LC_ALL=C.UTF-8 FONTCONFIG_FILE=$here/../../tools/fonts.conf
+export XDG_CONFIG_HOME=$HOME/.config XDG_STATE_HOME=$HOME/.local/state
+export XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+unset LANGUAGE XDG_RUNTIME_DIR
+mkdir -p "$HOME"
+
 # One X server for every check file (checks.sh, then each checks_*.sh, every
 # one in a work folder of its own); no window manager, so the window is
 # exactly its client area. At 1600 x 1200 the window starts at 2x (it fits
