@@ -1,8 +1,9 @@
 // zelvora-screenshot: the window's view of a replayed frame, for the
-// software centres' listing. It reads a frame that zelvora-replay --frame
-// wrote (8-bit RGB, stored deflate blocks, unfiltered rows), keeps the part
-// the window shows (its client area, from the top-left corner) and writes
-// it `scale` times larger, nearest neighbour, as the window shows it.
+// software centres' listing and ./play --headless. It reads a frame that
+// zelvora-replay --frame wrote (8-bit RGB, stored deflate blocks, unfiltered
+// rows), keeps the part the window shows (its client area, from the top-left
+// corner) and writes it `scale` times larger, with the window's own
+// nearest-neighbour copy.
 //
 //   zelvora-screenshot FRAME.png OUT.png SCALE
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "graphics/png_writer.h"
 #include "shell/sdl/screen.h"
+#include "shell/sdl/window_fit.h"
 
 namespace {
 
@@ -146,19 +148,26 @@ int main(int argc, char** argv) {
                         " is smaller than the window's " + std::to_string(kViewWidth) + " x " +
                         std::to_string(kViewHeight));
   }
-  const int32_t k = static_cast<int32_t>(scale);
-  const int32_t w = kViewWidth * k;
-  const int32_t h = kViewHeight * k;
+  // The frame as the window's pixels (0x00RRGGBB), then the machine region
+  // of it scaled as the window scales it.
   const size_t stride = static_cast<size_t>(frame.width) * 3 + 1;
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = frame.raw.data() + static_cast<size_t>(y / k) * stride + 1;
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* p = row + static_cast<size_t>(x / k) * 3;
-      pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+  std::vector<uint32_t> source(static_cast<size_t>(frame.width) * frame.height);
+  for (size_t y = 0; y < frame.height; ++y) {
+    const uint8_t* row = frame.raw.data() + y * stride + 1;
+    for (size_t x = 0; x < frame.width; ++x) {
+      const uint8_t* p = row + x * 3;
+      source[y * frame.width + x] =
           static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
   }
+  const int32_t k = static_cast<int32_t>(scale);
+  const int32_t w = kViewWidth * k;
+  const int32_t h = kViewHeight * k;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  const int32_t frameWidth = static_cast<int32_t>(frame.width);
+  const ConstPixelRows from = {source.data(), frameWidth, static_cast<int32_t>(frame.height),
+                               frameWidth};
+  scalePixels(from, {0, 0, kViewWidth, kViewHeight}, {pixels.data(), w, h, w}, 0, 0, k);
   if (!writePng(out, pixels.data(), w, h)) return fail(out, "cannot be written");
   return 0;
 }

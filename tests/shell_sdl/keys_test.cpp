@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "shell/sdl/key_map.h"
 #include "shell/sdl/key_route.h"
+#include "shell/sdl/options.h"
+#include "shell/sdl/screen.h"
 
 namespace {
 
@@ -154,6 +160,82 @@ TEST(KeyRoute, AnyKeyButAModifierAloneClosesTheHowToPlayPanel) {
                                 SDLK_RALT, SDLK_LGUI, SDLK_RGUI, SDLK_CAPSLOCK}) {
     EXPECT_FALSE(closesHowToPlay(sym, false)) << SDL_GetKeyName(sym);
   }
+}
+
+// How the usage text writes a key with its modifiers ("Alt+/", "Ctrl+Q",
+// "F11"); Shift only turns '/' into '?', letters count with it or without.
+std::string keyLabel(SDL_Keycode sym, Uint16 modifiers) {
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
+  std::string name;
+  if (sym >= SDLK_a && sym <= SDLK_z) {
+    name = std::string(1, static_cast<char>(std::toupper(static_cast<int>(sym))));
+  } else if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    name = "F" + std::to_string(sym - SDLK_F1 + 1);
+  } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+    name = "Enter";
+  } else if (sym == SDLK_SLASH || sym == SDLK_KP_DIVIDE) {
+    name = shift ? "?" : "/";
+  } else if (sym == SDLK_QUESTION) {
+    name = "?";
+  } else if (sym == SDLK_ESCAPE) {
+    name = "Esc";
+  } else if (sym == SDLK_SPACE) {
+    name = "Space";
+  } else {
+    name = SDL_GetKeyName(sym);
+  }
+  std::string label;
+  if ((modifiers & KMOD_CTRL) != 0) label += "Ctrl+";
+  if ((modifiers & KMOD_ALT) != 0) label += "Alt+";
+  return label + name;
+}
+
+// Whether `label` stands in `text` as a key of its own: not part of a longer
+// name ("F1" in "F11") nor the end of a combination ("Q" in "Ctrl+Q").
+bool namesKey(const std::string& text, const std::string& label) {
+  auto joins = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+'; };
+  for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+    const size_t end = at + label.size();
+    if ((at == 0 || !joins(text[at - 1])) && (end == text.size() || !joins(text[end]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every key the window answers with a command of its own (the menu's, the
+// Linux program's, fullscreen, the About box's) is named by --help.
+TEST(KeyRoute, TheUsageNamesEveryCommandKey) {
+  std::vector<SDL_Keycode> keys = {SDLK_RETURN,   SDLK_KP_ENTER, SDLK_SLASH,    SDLK_KP_DIVIDE,
+                                   SDLK_QUESTION, SDLK_ESCAPE,   SDLK_SPACE,    SDLK_LEFT,
+                                   SDLK_RIGHT,    SDLK_TAB,      SDLK_BACKSPACE};
+  for (SDL_Keycode sym = SDLK_a; sym <= SDLK_z; ++sym) keys.push_back(sym);
+  for (SDL_Keycode sym = SDLK_0; sym <= SDLK_9; ++sym) keys.push_back(sym);
+  for (SDL_Keycode sym = SDLK_F1; sym <= SDLK_F12; ++sym) keys.push_back(sym);
+  const Uint16 modifierSets[] = {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT,
+                                 KMOD_LALT | KMOD_LSHIFT};
+  const std::string usage = kShellUsage;
+  std::vector<std::string> commands;
+  for (const SDL_Keycode sym : keys) {
+    for (const Uint16 modifiers : modifierSets) {
+      const SDL_Scancode scancode = SDL_GetScancodeFromKey(sym);
+      const MainKeyAction action = routeMainKey(sym, scancode, modifiers).action;
+      const bool command = action != MainKeyAction::Game && action != MainKeyAction::Ignore;
+      const bool fullscreen = isFullscreenKey(sym, modifiers);
+      const bool about = closesAbout(sym, modifiers);
+      if (!command && !fullscreen && !about) continue;
+      // A key that does the same with no modifier is named without them
+      // (Ctrl+F1 is F1, Ctrl+Esc in the About box is Esc).
+      const bool plain = (!command || routeMainKey(sym, scancode, KMOD_NONE).action == action) &&
+                         (!fullscreen || isFullscreenKey(sym, KMOD_NONE)) &&
+                         (!about || closesAbout(sym, KMOD_NONE));
+      const std::string label = keyLabel(sym, plain ? Uint16{KMOD_NONE} : modifiers);
+      commands.push_back(label);
+      EXPECT_TRUE(namesKey(usage, label)) << label << " is not in zelvora --help";
+    }
+  }
+  // The enumeration finds the commands at all (Ctrl+Q, F1, F11 among them).
+  EXPECT_GE(commands.size(), 12u);
 }
 
 }  // namespace

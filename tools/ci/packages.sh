@@ -14,7 +14,7 @@ zelvora_test_packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth xdotool x11-utils imagemagick python3 locales time
-  desktop-file-utils appstream groff-base mandoc
+  desktop-file-utils appstream groff-base mandoc lintian
   chromium
 )
 

@@ -83,14 +83,34 @@ EOF
     grep -qx "attribute money-gambling mild" "$work/metainfo.txt"
   check "... and no money bought or spent" \
     same "$(grep -cE '^attribute money-(purchasing|advertising) (mild|moderate|intense)' "$work/metainfo.txt")" "0"
-  check "it lists screenshots" at_least "$(grep -c '^image ' "$work/metainfo.txt")" 1
+  # Web addresses only from the build's home page: none without one.
+  homepage=$(sed -n 's/^ZELVORA_HOMEPAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  homepage=${homepage%/}
+  if [[ -z $homepage ]]; then
+    check "without a home page it lists no screenshots" same "$(grep -c '^image ' "$work/metainfo.txt")" "0"
+    check "... and names no web address" same "$(grep -c '://' "$metainfo")" "0"
+  else
+    check "it lists screenshots" at_least "$(grep -c '^image ' "$work/metainfo.txt")" 1
+    check "... each under the home page $homepage" \
+      same "$(grep '^image ' "$work/metainfo.txt" | grep -vc "^image $homepage/screenshots/")" "0"
+  fi
   shots=$share/zelvora/screenshots
+  # The screenshots the metainfo lists, or without a home page every one
+  # installed, at the size of the window's view at twice the size.
+  if [[ -n $homepage ]]; then
+    grep '^image ' "$work/metainfo.txt" >"$work/shots.txt"
+  else
+    for shot in "$shots"/*.png; do
+      [[ -e $shot ]] && echo "image $shot 768 782"
+    done >"$work/shots.txt"
+    check "installs screenshots all the same" at_least "$(grep -c . "$work/shots.txt")" 1
+  fi
   while read -r _ url width height; do
     name=${url##*/}
     shot=$shots/$name
     check "$name is installed in share/zelvora/screenshots" test -s "$shot"
     [[ -s $shot ]] || continue
-    check "$name is ${width} x ${height} as listed" same "$(identify -format '%wx%h' "$shot")" "${width}x${height}"
+    check "$name is ${width} x ${height}" same "$(identify -format '%wx%h' "$shot")" "${width}x${height}"
     if [[ ! $name =~ ^demo-tick-([0-9]+)\.png$ ]]; then
       fail "$name names no tick of the demo"
       continue
@@ -106,7 +126,7 @@ EOF
     else
       fail "zelvora-replay draws tick $tick of the demo"
     fi
-  done < <(grep '^image ' "$work/metainfo.txt")
+  done <"$work/shots.txt"
 fi
 
 # --- the icons ------------------------------------------------------------------
