@@ -39,11 +39,12 @@
 // nothing. Everything here runs on the one GUI thread.
 //
 // What one file may cost is bounded: a picture of more than
-// kMaxSpriteFilePixels pixels (or of more than the size it is drawn at, for
-// a larger size) is refused from its headers, before anything else of it is
-// read, and draws nothing, as a missing file does. Such a file is named in
-// one warning on stderr per version of it (its stamp), however many sizes
-// and frames look it up.
+// kMaxSpriteFilePixels pixels (or, looked up at a size with more pixels than
+// that, more than that size has), or a file that would need more than four
+// bytes a pixel and 1 MiB read, is refused from its headers before anything
+// else of it is read, and draws nothing, as a missing file does. Such a file
+// is named in one warning on stderr per version of it (its stamp), however
+// many sizes and frames look it up.
 #pragma once
 
 #include <cstdint>
