@@ -27,9 +27,30 @@ inline constexpr int64_t kMaxBitmapPixels = int64_t{64} * 1024 * 1024;
 // Decodes a .bmp held in memory (1, 4, 8, 24 and 32 bits, RLE4/RLE8,
 // bottom-up and top-down). Malformed input gives nullopt, never a crash.
 std::optional<Bitmap> decodeBmp(const uint8_t* data, size_t size);
-// Reads and decodes a file; nullopt when it can't be read or decoded, or is
-// not a regular file. Reads the headers first and then only the bytes the
-// picture they describe needs.
+// What one read of a file may cost: the pixels of its picture, and the bytes
+// of the file read for it. The defaults are the reader's own bounds: its
+// largest picture and room for headers.
+struct BmpLimits {
+  int64_t maxPixels = kMaxBitmapPixels;
+  uint64_t maxFileBytes = static_cast<uint64_t>(kMaxBitmapPixels) * 4 + (16u << 20);
+};
+
+struct BmpFileRead {
+  std::optional<Bitmap> bitmap;
+  // No bitmap because the headers are sound but the picture they describe,
+  // or the bytes it would take to read, exceed the limits: nothing past the
+  // headers was read.
+  bool tooLarge = false;
+  // The picture's size as its headers give it, when they were read (0 else).
+  int64_t width = 0;
+  int64_t height = 0;
+};
+
+// Reads and decodes a file; no bitmap when it can't be read or decoded, is
+// not a regular file, or is larger than `limits`. Reads the headers first
+// and then only the bytes the picture they describe needs.
+BmpFileRead readBmpFileWithin(const std::string& path, const BmpLimits& limits);
+// The same within the reader's own bounds.
 std::optional<Bitmap> readBmpFile(const std::string& path);
 // Bytes readBmpFile has read from files in this process (all threads), so a
 // test can see how much of a file was read before it was refused.

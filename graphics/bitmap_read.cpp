@@ -35,11 +35,15 @@
 //   off by the end of the file.
 // - Anything above kMaxBitmapSide a side or kMaxBitmapPixels pixels, a zero
 //   width or height, or a negative width is refused.
+// - readBmpFileWithin refuses, as too large, a file whose headers are sound
+//   but describe more pixels than its limits allow, or that would need more
+//   bytes read than they allow, before anything past the headers is read.
 // All size arithmetic is done in 64 bits.
 //
 // readBmpFile opens regular files only (a pipe or a device is refused
 // without a read), reads the headers first and then only the bytes they say
 // the picture needs.
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdio>
@@ -70,10 +74,6 @@ constexpr size_t kCoreHeaderSize = 12;
 // The file header and the longest info header (longer than a 40-byte one
 // with its masks): all readLayout looks at.
 constexpr size_t kMaxHeadBytes = kFileHeaderSize + 124;
-
-// Files larger than the largest picture the reader accepts plus room for
-// headers are refused unread.
-constexpr uint64_t kMaxFileBytes = static_cast<uint64_t>(kMaxBitmapPixels) * 4 + (16u << 20);
 
 std::atomic<uint64_t> bytesReadFromFiles{0};
 
@@ -167,8 +167,9 @@ bool validBitsAndCompression(const Layout& layout, bool core) {
 
 // The picture's layout from the file header, the info header and the masks
 // after it: `bytes` may hold only the start of the file. Gives nullopt for
-// anything the headers alone refuse.
-std::optional<Layout> readLayout(const Bytes& bytes) {
+// anything the headers alone refuse; for sound headers of a picture above
+// kMaxBitmapSide a side or `maxPixels` pixels it also sets `tooLarge`.
+std::optional<Layout> readLayout(const Bytes& bytes, int64_t maxPixels, bool& tooLarge) {
   if (!bytes.has(0, kFileHeaderSize + 4) || bytes.data[0] != 'B' || bytes.data[1] != 'M') {
     return std::nullopt;
   }
@@ -198,10 +199,6 @@ std::optional<Layout> readLayout(const Bytes& bytes) {
   if (layout.width <= 0 || rawHeight == 0) return std::nullopt;
   layout.topDown = rawHeight < 0;
   layout.height = rawHeight < 0 ? -rawHeight : rawHeight;
-  if (layout.width > kMaxBitmapSide || layout.height > kMaxBitmapSide ||
-      layout.width * layout.height > kMaxBitmapPixels) {
-    return std::nullopt;
-  }
   if (!validBitsAndCompression(layout, core)) return std::nullopt;
 
   // Colour masks: inside the header from version 2 on, else right after it.
@@ -232,6 +229,14 @@ std::optional<Layout> readLayout(const Bytes& bytes) {
 
   // The pixel data must follow the headers.
   if (layout.pixelOffset < headerEnd) return std::nullopt;
+
+  // The size, last, so that only sound headers are called too large. Both
+  // sides are below 2^32, so the product fits.
+  if (layout.width > kMaxBitmapSide || layout.height > kMaxBitmapSide ||
+      layout.width * layout.height > std::min(maxPixels, kMaxBitmapPixels)) {
+    tooLarge = true;
+    return std::nullopt;
+  }
   return layout;
 }
 
@@ -391,14 +396,24 @@ std::optional<Bitmap> decodeRle(const Bytes& bytes, const Layout& layout,
 }
 
 // Bytes of the file the decoder looks at for this layout, for a file of
-// `fileSize` bytes; nullopt when the file can't hold the picture.
-std::optional<uint64_t> fileBytesNeeded(const Layout& layout, uint64_t fileSize) {
+// `fileSize` bytes; nullopt when the file can't hold the picture, or when
+// more than `maxBytes` would be read (then `tooLarge` is set too).
+std::optional<uint64_t> fileBytesNeeded(const Layout& layout, uint64_t fileSize, uint64_t maxBytes,
+                                        bool& tooLarge) {
   if (layout.rle()) {
-    if (layout.pixelOffset > fileSize || fileSize > kMaxFileBytes) return std::nullopt;
+    if (layout.pixelOffset > fileSize) return std::nullopt;
+    if (fileSize > maxBytes) {
+      tooLarge = true;
+      return std::nullopt;
+    }
     return fileSize;
   }
   const uint64_t least = layout.pixelOffset + layout.uncompressedBytesNeeded();
-  if (least > fileSize || least > kMaxFileBytes) return std::nullopt;
+  if (least > fileSize) return std::nullopt;
+  if (least > maxBytes) {
+    tooLarge = true;
+    return std::nullopt;
+  }
   const uint64_t whole =
       layout.pixelOffset + layout.stride() * static_cast<uint64_t>(layout.height);
   return whole < fileSize ? whole : fileSize;
@@ -498,7 +513,8 @@ bool readUpTo(InputFile& file, std::vector<uint8_t>& bytes, uint64_t total) {
 std::optional<Bitmap> decodeBmp(const uint8_t* data, size_t size) {
   if (data == nullptr) return std::nullopt;
   const Bytes bytes{data, size};
-  const std::optional<Layout> layout = readLayout(bytes);
+  bool tooLarge = false;
+  const std::optional<Layout> layout = readLayout(bytes, kMaxBitmapPixels, tooLarge);
   if (!layout) return std::nullopt;
   // The pixel data starts inside the file (an RLE stream may be empty).
   if (layout->rle() ? layout->pixelOffset > size : layout->pixelOffset >= size) {
@@ -510,34 +526,52 @@ std::optional<Bitmap> decodeBmp(const uint8_t* data, size_t size) {
   return decodeUncompressed(bytes, *layout, palette);
 }
 
-std::optional<Bitmap> readBmpFile(const std::string& path) {
+BmpFileRead readBmpFileWithin(const std::string& path, const BmpLimits& limits) {
+  BmpFileRead result;
   InputFile file;
-  if (!file.open(path)) return std::nullopt;
+  if (!file.open(path)) return result;
   // The headers first, piece by piece: a file they refuse, or one too short
-  // for the picture they describe, is not read further.
+  // or too large for the picture they describe, is not read further.
   std::vector<uint8_t> bytes;
   bytes.reserve(kMaxHeadBytes);
-  if (!readUpTo(file, bytes, kFileHeaderSize + 4)) return std::nullopt;
+  if (!readUpTo(file, bytes, kFileHeaderSize + 4)) return result;
   const Bytes head{bytes.data(), bytes.size()};
-  if (!head.has(0, kFileHeaderSize + 4) || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+  if (!head.has(0, kFileHeaderSize + 4) || bytes[0] != 'B' || bytes[1] != 'M') return result;
   const uint32_t headerSize = head.u32(kFileHeaderSize);
-  if (headerSize != kCoreHeaderSize && !isInfoHeaderSize(headerSize)) return std::nullopt;
-  if (!readUpTo(file, bytes, kFileHeaderSize + headerSize)) return std::nullopt;
+  if (headerSize != kCoreHeaderSize && !isInfoHeaderSize(headerSize)) return result;
+  if (!readUpTo(file, bytes, kFileHeaderSize + headerSize)) return result;
   if (headerSize == 40 && bytes.size() == kFileHeaderSize + 40) {
     // Colour masks after a 40-byte header.
     const uint32_t compression = Bytes{bytes.data(), bytes.size()}.u32(kFileHeaderSize + 16);
     const size_t maskBytes = compression == kBiBitfields        ? 12
                              : compression == kBiAlphaBitfields ? 16
                                                                 : 0;
-    if (!readUpTo(file, bytes, kFileHeaderSize + 40 + maskBytes)) return std::nullopt;
+    if (!readUpTo(file, bytes, kFileHeaderSize + 40 + maskBytes)) return result;
   }
-  const std::optional<Layout> layout = readLayout(Bytes{bytes.data(), bytes.size()});
-  if (!layout) return std::nullopt;
-  const std::optional<uint64_t> needed = fileBytesNeeded(*layout, file.size());
-  if (!needed) return std::nullopt;
+  const Bytes headers{bytes.data(), bytes.size()};
+  const std::optional<Layout> layout = readLayout(headers, limits.maxPixels, result.tooLarge);
+  if (result.tooLarge) {
+    // The size as the headers give it, for a message.
+    const bool core = headerSize == kCoreHeaderSize;
+    result.width = core ? headers.u16(kFileHeaderSize + 4) : headers.i32(kFileHeaderSize + 4);
+    const int64_t height =
+        core ? headers.u16(kFileHeaderSize + 6) : headers.i32(kFileHeaderSize + 8);
+    result.height = height < 0 ? -height : height;
+  }
+  if (!layout) return result;
+  result.width = layout->width;
+  result.height = layout->height;
+  const std::optional<uint64_t> needed =
+      fileBytesNeeded(*layout, file.size(), limits.maxFileBytes, result.tooLarge);
+  if (!needed) return result;
   bytes.reserve(static_cast<size_t>(*needed));
-  if (!readUpTo(file, bytes, *needed)) return std::nullopt;
-  return decodeBmp(bytes.data(), bytes.size());
+  if (!readUpTo(file, bytes, *needed)) return result;
+  result.bitmap = decodeBmp(bytes.data(), bytes.size());
+  return result;
+}
+
+std::optional<Bitmap> readBmpFile(const std::string& path) {
+  return readBmpFileWithin(path, BmpLimits{}).bitmap;
 }
 
 uint64_t bmpFileBytesRead() {

@@ -4,7 +4,9 @@
 // the file watch may have seen something happen to the file.
 #include "graphics/sprite_cache.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -75,14 +77,62 @@ struct Picture {
   bool decoded() const { return !pixels.empty(); }
 };
 
-// Reads, decodes and scales the file into `picture`.
-void readPicture(const char* name, int32_t width, int32_t height, Picture& picture) {
+// Room for headers, a palette and a gap before the pixels in a sprite file.
+constexpr uint64_t kSpriteFileHeadroomBytes = uint64_t{1} << 20;
+
+// What reading a file for a sprite drawn at width x height may cost.
+BmpLimits spriteFileLimits(int32_t width, int32_t height) {
+  const int64_t pixels = std::max(kMaxSpriteFilePixels, int64_t{width} * height);
+  return {pixels, static_cast<uint64_t>(pixels) * 4 + kSpriteFileHeadroomBytes};
+}
+
+// The files found too large, each with the stamp it had then: the warning
+// is given once per version of a file. A few names at most (the game's and a
+// caller's own); past kMaxNotices the oldest is forgotten.
+struct TooLargeNotice {
+  std::string name;
+  FileStamp stamp;
+};
+constexpr size_t kMaxNotices = 64;
+
+std::vector<TooLargeNotice>& tooLargeNotices() {
+  static std::vector<TooLargeNotice> notices;
+  return notices;
+}
+
+void warnTooLarge(const char* name, const FileStamp& stamp, const BmpFileRead& read,
+                  const BmpLimits& limits) {
+  std::vector<TooLargeNotice>& notices = tooLargeNotices();
+  auto known = std::find_if(notices.begin(), notices.end(),
+                            [&](const TooLargeNotice& n) { return n.name == name; });
+  if (known != notices.end()) {
+    if (known->stamp == stamp) return;
+    notices.erase(known);
+  }
+  if (notices.size() >= kMaxNotices) notices.erase(notices.begin());
+  notices.push_back({name, stamp});
+  std::fprintf(stderr,
+               "zelvora: %s is not drawn: its picture of %lld x %lld pixels is larger than a "
+               "sprite's file may be (%lld pixels, %llu bytes)\n",
+               name, static_cast<long long>(read.width), static_cast<long long>(read.height),
+               static_cast<long long>(limits.maxPixels),
+               static_cast<unsigned long long>(limits.maxFileBytes));
+}
+
+// Reads, decodes and scales the file, whose stamp is `stamp`, into `picture`.
+void readPicture(const char* name, const FileStamp& stamp, int32_t width, int32_t height,
+                 Picture& picture) {
   static uint64_t decodes = 0;
   ++cacheClock().stats.fileReads;
   picture.pixels = std::vector<uint32_t>();
   picture.version = ++decodes;
-  std::optional<Bitmap> bitmap = readBmpFile(name);
-  if (bitmap) picture.pixels = std::move(scaleNearest(*bitmap, width, height).pixels);
+  const BmpLimits limits = spriteFileLimits(width, height);
+  const BmpFileRead read = readBmpFileWithin(name, limits);
+  if (read.bitmap) {
+    picture.pixels = std::move(scaleNearest(*read.bitmap, width, height).pixels);
+  } else if (read.tooLarge) {
+    warnTooLarge(name, stamp, read, limits);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -234,7 +284,7 @@ void load(NamedTable& t, NamedEntry& entry, const NamedEntry* keep) {
     if (victim == nullptr) break;
     drop(t, *victim);
   }
-  readPicture(entry.name.c_str(), entry.width, entry.height, entry.picture);
+  readPicture(entry.name.c_str(), entry.stamp, entry.width, entry.height, entry.picture);
   t.cachedPixels += entry.picture.pixels.size();
 }
 
@@ -312,9 +362,11 @@ bool lookupSprite(SpriteId id, int32_t width, int32_t height, SpritePair& pair) 
   SpriteSize& size = sizeSlot(sprite, width, height);
   size.lastUse = ++cacheClock().useClock;
   // The image is read before the mask.
-  if (!size.image.upToDate()) readPicture(files.image, width, height, size.image);
+  if (!size.image.upToDate()) {
+    readPicture(files.image, sprite.imageStamp, width, height, size.image);
+  }
   if (ownMask) return answer(size.image, size.image, pair);
-  if (!size.mask.upToDate()) readPicture(files.mask, width, height, size.mask);
+  if (!size.mask.upToDate()) readPicture(files.mask, sprite.maskStamp, width, height, size.mask);
   return answer(size.image, size.mask, pair);
 }
 
@@ -336,6 +388,7 @@ bool lookupSpritePair(const char* imageFile, const char* maskFile, int32_t width
 void clearSpriteCache() {
   gameSprites() = {};
   namedTable() = NamedTable();
+  tooLargeNotices().clear();
   cacheClock().stats = SpriteCacheStats();
 }
 

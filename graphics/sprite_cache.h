@@ -37,11 +37,31 @@
 // exists but is not a bitmap the reader accepts is read again only once its
 // stamp changes. After a file's first load at a size, a lookup allocates
 // nothing. Everything here runs on the one GUI thread.
+//
+// What one file may cost is bounded: a picture of more than
+// kMaxSpriteFilePixels pixels (or, looked up at a size with more pixels than
+// that, more than that size has), or a file that would need more than four
+// bytes a pixel and 1 MiB read, is refused from its headers before anything
+// else of it is read, and draws nothing, as a missing file does. Such a file
+// is named in one warning on stderr per version of it (its stamp), however
+// many sizes and frames look it up.
 #pragma once
 
 #include <cstdint>
 
 #include "catalog/sprites.h"
+
+// The most pixels a sprite's file may hold: sixteen times the game's largest
+// sprite (four times its width and height), so a replaced picture may be
+// drawn finer than the game's own, while one file costs at most a few MB.
+inline constexpr int64_t kMaxSpriteFilePixels = [] {
+  int64_t largest = 0;
+  for (const SpriteFiles& files : kSpriteFiles) {
+    const int64_t pixels = int64_t{files.width} * files.height;
+    if (pixels > largest) largest = pixels;
+  }
+  return 16 * largest;
+}();
 
 void beginSpriteFrame();
 void endSpriteFrame();

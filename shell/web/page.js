@@ -36,45 +36,70 @@
     document.body.dataset.state = "error";
   }
 
-  // ---- loading: the data file is checked before the module sees it ----
-  async function fetchData() {
-    let note;
+  // ---- loading: the data file and the wasm module are checked before they run ----
+  async function fetchNote() {
     try {
       const response = await fetch("zelvora-data.json", { cache: "no-cache" });
       if (!response.ok) throw new Error("HTTP " + response.status);
-      note = await response.json();
+      return await response.json();
     } catch (e) {
       throw new Error("the data note zelvora-data.json could not be read (" + e.message + ").");
     }
-    let response;
-    try {
-      response = await fetch("zelvora.data");
-    } catch (e) {
-      throw new Error("the data file zelvora.data could not be loaded (" + e.message + ").");
-    }
-    if (!response.ok) {
-      throw new Error("the data file zelvora.data could not be loaded (HTTP " + response.status + ").");
-    }
-    const data = await response.arrayBuffer();
-    if (data.byteLength !== note.size) {
-      throw new Error("the data file zelvora.data is damaged: it has " + data.byteLength +
-                      " bytes instead of " + note.size + ".");
-    }
-    if (window.crypto && window.crypto.subtle) {
-      const digest = new Uint8Array(await window.crypto.subtle.digest("SHA-256", data));
-      const hex = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
-      if (hex !== String(note.sha256).toLowerCase()) {
-        throw new Error("the data file zelvora.data is damaged: its contents do not match.");
-      }
-    }
-    return data;
   }
 
-  function startModule(data) {
+  // The bytes of `name`, which must have the size and SHA-256 the note gives.
+  async function fetchChecked(name, what, expected) {
+    const label = "the " + what + " " + name;
+    if (!expected || typeof expected.size !== "number" || typeof expected.sha256 !== "string") {
+      throw new Error("the data note zelvora-data.json gives no size and digest for " + name + ".");
+    }
+    let response;
+    try {
+      response = await fetch(name, { cache: "no-cache" });
+    } catch (e) {
+      throw new Error(label + " could not be loaded (" + e.message + ").");
+    }
+    if (!response.ok) {
+      throw new Error(label + " could not be loaded (HTTP " + response.status + ").");
+    }
+    const bytes = await response.arrayBuffer();
+    if (bytes.byteLength !== expected.size) {
+      throw new Error(label + " is damaged: it has " + bytes.byteLength +
+                      " bytes instead of " + expected.size + ".");
+    }
+    if (window.crypto && window.crypto.subtle) {
+      const digest = new Uint8Array(await window.crypto.subtle.digest("SHA-256", bytes));
+      const hex = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+      if (hex !== expected.sha256.toLowerCase()) {
+        throw new Error(label + " is damaged: its contents do not match.");
+      }
+    }
+    return bytes;
+  }
+
+  async function fetchFiles() {
+    const note = await fetchNote();
+    const [data, wasm] = await Promise.all([
+      fetchChecked("zelvora.data", "data file", note),
+      fetchChecked("zelvora.wasm", "program file", note.wasm),
+    ]);
+    return { data, wasm };
+  }
+
+  // The module is made from the checked bytes of the wasm file, never
+  // fetched again by the loader.
+  function startModule({ data, wasm }) {
     return new Promise((resolve, reject) => {
       window.Module = {
         canvas: screen,
         getPreloadedPackage: () => data,
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(wasm, imports).then(
+            (made) => receive(made.instance, made.module),
+            (e) => reject(new Error("the program file zelvora.wasm could not be started (" +
+                                    e.message + ").")));
+          return {};
+        },
         onRuntimeInitialized: resolve,
         onAbort: (what) => reject(new Error("the module stopped: " + what)),
         print: (text) => console.log(text),
@@ -378,8 +403,8 @@
 
   async function main() {
     try {
-      const data = await fetchData();
-      await startModule(data);
+      const files = await fetchFiles();
+      await startModule(files);
       api = bindApi();
       const replay = params.get("replay");
       if (replay !== null) {

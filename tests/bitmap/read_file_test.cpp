@@ -184,6 +184,96 @@ TEST_P(RefusedFileTest, GivesNoBitmapWithoutReadingItAll) {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, testing::ValuesIn(refusedCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// readBmpFileWithin: a file whose sound headers describe more than the
+// limits allow, in pixels or in bytes to read, is refused as too large from
+// its headers; anything else is read as readBmpFile reads it.
+struct LimitCase {
+  const char* name;
+  std::vector<uint8_t> file;
+  BmpLimits limits;
+  bool tooLarge;
+  bool decodes;  // within the limits
+  int64_t width;
+  int64_t height;
+};
+
+// An 8-bit picture with all its pixel data (a real file, not a header).
+std::vector<uint8_t> paletted(int32_t width, int32_t height, uint32_t pixelOffset = 0) {
+  BmpParts parts;
+  parts.width = width;
+  parts.height = height;
+  parts.bitsPerPixel = 8;
+  parts.palette = {0x102030, 0x405060};
+  parts.pixelData.assign(static_cast<size_t>((width + 3) / 4 * 4) * height, 1);
+  if (pixelOffset != 0) {
+    parts.pixelData.insert(parts.pixelData.begin(), pixelOffset - (14 + 40 + 8), 0);
+    parts.pixelOffset = pixelOffset;
+  }
+  return buildBmp(parts);
+}
+
+std::vector<LimitCase> limitCases() {
+  const BmpLimits small{1000, 64 << 10};
+  BmpParts headerOnly;  // 16384 x 4096 at 32 bits, with no pixels after the headers
+  headerOnly.width = 16384;
+  headerOnly.height = -4096;
+  headerOnly.bitsPerPixel = 32;
+  BmpParts badBits = headerOnly;
+  badBits.bitsPerPixel = 7;
+  BmpParts rle;
+  rle.width = 10;
+  rle.height = 10;
+  rle.bitsPerPixel = 8;
+  rle.compression = 1;
+  rle.palette = {0x102030};
+  rle.pixelData.assign(70 << 10, 0);  // end-of-line commands, far more than 10 rows need
+  return {
+      {"header_of_a_huge_picture", buildBmp(headerOnly), small, true, false, 16384, 4096},
+      {"header_of_a_huge_picture_within_the_readers_bounds", buildBmp(headerOnly), BmpLimits{},
+       false, false, 16384, 4096},
+      {"whole_picture_one_pixel_over", paletted(1001, 1), small, true, false, 1001, 1},
+      {"whole_picture_at_the_limit", paletted(40, 25), small, false, true, 40, 25},
+      {"wider_than_the_reader_takes", paletted(16385, 1), BmpLimits{}, true, false, 16385, 1},
+      {"pixels_after_a_gap_past_the_byte_limit", paletted(10, 10, 80 << 10), small, true, false, 10,
+       10},
+      {"pixels_after_a_gap_within_the_byte_limit", paletted(10, 10, 8 << 10), small, false, true,
+       10, 10},
+      {"run_length_stream_past_the_byte_limit", buildBmp(rle), small, true, false, 10, 10},
+      {"huge_header_that_is_malformed", buildBmp(badBits), small, false, false, 0, 0},
+  };
+}
+
+class LimitedReadTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitedReadTest, RefusesWhatIsTooLargeFromItsHeaders) {
+  const LimitCase& c = GetParam();
+  TempDir dir;
+  const std::filesystem::path path = dir.path() / "sprite.bmp";
+  ASSERT_TRUE(writeFile(path.string(), c.file));
+  const uint64_t before = bmpFileBytesRead();
+  const BmpFileRead read = readBmpFileWithin(path.string(), c.limits);
+  const uint64_t bytesRead = bmpFileBytesRead() - before;
+  EXPECT_EQ(read.tooLarge, c.tooLarge);
+  EXPECT_EQ(read.bitmap.has_value(), c.decodes);
+  if (c.tooLarge) {
+    EXPECT_LE(bytesRead, kHeadBytes);
+    EXPECT_EQ(read.width, c.width);
+    EXPECT_EQ(read.height, c.height);
+  }
+  if (c.decodes) {
+    EXPECT_EQ(read.bitmap->width, c.width);
+    EXPECT_EQ(read.bitmap->height, c.height);
+    EXPECT_EQ(read.bitmap->pixels, decodeBmp(c.file.data(), c.file.size())->pixels);
+  }
+  // Within the reader's own bounds each of these files reads as decodeBmp
+  // decodes it.
+  EXPECT_EQ(readBmpFile(path.string()).has_value(),
+            decodeBmp(c.file.data(), c.file.size()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LimitedReadTest, testing::ValuesIn(limitCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // A second long past: the tests give the files times of their own.
 constexpr int64_t kSecond = 1700000000;
 constexpr int32_t kFirstWrite = 100000000;  // 0.1 s into it

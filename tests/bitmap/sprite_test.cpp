@@ -213,6 +213,82 @@ TEST_F(SpriteTest, MissingOrBadFileDrawsNothingAndIsLookedForAgain) {
   expectComposite(10, 10, image, mask);
 }
 
+// A sound picture with more pixels than a sprite's file may hold draws
+// nothing, as a missing file does: it is refused from its headers, before
+// its pixels are read, and named in one warning per version of the file,
+// however many frames and sizes look it up. A picture four times the size of
+// the game's largest still draws.
+TEST_F(SpriteTest, APictureTooLargeForASpriteDrawsNothingWithOneWarningPerVersion) {
+  // Whole files at 8 bits a pixel: just over the limit, and one row more.
+  const int32_t width = 1200;
+  const int32_t height = static_cast<int32_t>(kMaxSpriteFilePixels / width + 1);
+  const auto tooLarge = [&](int32_t rows) {
+    BmpParts parts;
+    parts.width = width;
+    parts.height = rows;
+    parts.bitsPerPixel = 8;
+    parts.palette = {0x336699};
+    parts.pixelData.assign(static_cast<size_t>(width) * rows, 0);
+    return buildBmp(parts);
+  };
+  ASSERT_TRUE(writeFile("base.bmp", tooLarge(height)));
+  ASSERT_TRUE(writeFile("big.bmp", tooLarge(height)));
+  save("basemask.bmp", Bitmap(1, 1, 0));
+  const auto drawFrames = [&](int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      SpriteFrame open;
+      drawSprite(canvas, SpriteId::Base, 0, 0);
+      drawSprite(canvas, SpriteId::Base, 10, 10, 100, 120);
+      canvas.drawSprite(0, 0, "big.bmp", "big.bmp", 15, 15);
+      canvas.drawSprite(0, 0, "big.bmp", "big.bmp", 30, 30);
+    }
+  };
+  const auto linesNaming = [](const std::string& text, const std::string& name) {
+    int count = 0;
+    for (size_t at = 0;
+         (at = text.find("zelvora: " + name + " is not drawn", at)) != std::string::npos; ++at) {
+      ++count;
+    }
+    return count;
+  };
+
+  testing::internal::CaptureStderr();
+  const uint64_t before = bmpFileBytesRead();
+  drawFrames(5);
+  const uint64_t bytesRead = bmpFileBytesRead() - before;
+  std::string warnings = testing::internal::GetCapturedStderr();
+  expectUnchanged();
+  // Each of the four sizes read one file's headers (and the tiny mask).
+  EXPECT_LT(bytesRead, 2048u);
+  EXPECT_EQ(linesNaming(warnings, "base.bmp"), 1) << warnings;
+  EXPECT_EQ(linesNaming(warnings, "big.bmp"), 1) << warnings;
+  EXPECT_NE(warnings.find(std::to_string(width) + " x " + std::to_string(height)),
+            std::string::npos)
+      << warnings;
+
+  // Another version of one of them is named again, once.
+  ASSERT_TRUE(writeFile("base.bmp", tooLarge(height + 1)));
+  testing::internal::CaptureStderr();
+  drawFrames(3);
+  warnings = testing::internal::GetCapturedStderr();
+  expectUnchanged();
+  EXPECT_EQ(linesNaming(warnings, "base.bmp"), 1) << warnings;
+  EXPECT_EQ(linesNaming(warnings, "big.bmp"), 0) << warnings;
+
+  // Four times the width and height of the game's picture is within bounds.
+  const SpriteFiles& base = spriteFiles(SpriteId::Base);
+  const Bitmap fine = pattern(4 * base.width, 4 * base.height, 37);
+  save("base.bmp", fine);
+  testing::internal::CaptureStderr();
+  {
+    SpriteFrame open;
+    drawSprite(canvas, SpriteId::Base, 0, 0);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  expectComposite(0, 0, scaleNearest(fine, base.width, base.height),
+                  Bitmap(base.width, base.height, 0));
+}
+
 // A run-length picture of an odd width, its rows padded the way common
 // encoders pad them, draws like any other.
 TEST_F(SpriteTest, OddWidthRunLengthPictureDraws) {

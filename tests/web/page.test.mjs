@@ -1,6 +1,6 @@
 // The browser program in Chromium (Debian's, driven by playwright-core):
 // the check mode against the native build, live keys and buttons, the clock,
-// cues, the About box, scaling, and a missing or damaged data file.
+// cues, the About box, scaling, and a missing or damaged data file or program file.
 //
 //   ZELVORA_WEB_BUILD   the web build (default: build/web of this checkout)
 //   ZELVORA_SHOTS       where screenshots go (default: <build>/screenshots)
@@ -295,6 +295,69 @@ describe("a bad data file", () => {
       assert.ok(await page.isVisible("#status"));
       assert.match(await page.textContent("#status"), message);
       if (what === "altered") await page.screenshot({ path: path.join(shots, "bad-data.png") });
+    });
+  }
+});
+
+// The byte range of the first section with id `id` in a wasm module.
+function wasmSection(bytes, id) {
+  let at = 8;  // magic and version
+  const leb = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const b = bytes[at++];
+      value += (b & 0x7f) * 2 ** shift;
+      if ((b & 0x80) === 0) return value;
+    }
+  };
+  while (at < bytes.length) {
+    const sectionId = bytes[at++];
+    const size = leb();
+    if (sectionId === id) return { start: at, end: at + size };
+    at += size;
+  }
+  throw new Error(`no section ${id} in the module`);
+}
+
+describe("a bad program file", () => {
+  const wasm = () => readFileSync(path.join(siteDir, "zelvora.wasm"));
+  const note = () => JSON.parse(readFileSync(path.join(siteDir, "zelvora-data.json"), "utf8"));
+  // One byte of the module's data section flipped: the module still
+  // compiles and runs, and only its digest tells.
+  const flipData = () => {
+    const d = Buffer.from(wasm());
+    const { start, end } = wasmSection(d, 11);
+    d[(start + end) >> 1] ^= 0x01;
+    return d;
+  };
+  const cases = [
+    ["a missing", { "/zelvora.wasm": null }, /zelvora\.wasm could not be loaded \(HTTP 404\)/],
+    ["a truncated", { "/zelvora.wasm": () => wasm().subarray(0, 1000) },
+     /zelvora\.wasm is damaged: it has 1000 bytes/],
+    ["an altered", { "/zelvora.wasm": flipData },
+     /zelvora\.wasm is damaged: its contents do not match/],
+    ["an unnoted", { "/zelvora-data.json": () => { const n = note(); delete n.wasm; return Buffer.from(JSON.stringify(n)); } },
+     /gives no size and digest for zelvora\.wasm/],
+  ];
+  for (const [what, replacements, message] of cases) {
+    test(`${what} program file shows a readable error and does not run`, async (t) => {
+      const replace = {};
+      for (const [name, body] of Object.entries(replacements)) replace[name] = body ? body() : null;
+      const bad = await startServer({ siteDir, replayDir, replace });
+      t.after(() => bad.close());
+      const { page } = await openPage(t, { url: `${bad.url}?replay=spend.replay&ticks=57`,
+                                           fakeClock: false });
+      const s = await state(page);
+      assert.equal(s.state, "error", `${what}: ${s.state}`);
+      assert.ok(await page.isVisible("#status"));
+      assert.match(await page.textContent("#status"), message);
+      assert.equal(await page.textContent("#frame-hash"), "");
+      assert.equal(await page.textContent("#trace"), "");
+      // The module was never started.
+      assert.equal(await page.evaluate(() => typeof window.Module), "undefined");
+      if (what === "an altered") {
+        await page.screenshot({ path: path.join(shots, "bad-program.png") });
+      }
     });
   }
 });
