@@ -92,17 +92,12 @@ int usageError(const std::string& message) {
 // failure is said once.
 struct Output {
   bool failed = false;
-  bool said = false;
-  int reason = 0;
 
   bool fail(int err) {
-    if (!failed) reason = err != 0 ? err : EIO;
+    if (failed) return false;
     failed = true;
-    if (!said) {
-      printMessage("zelvora-replay: cannot write the standard output: " +
-                   std::generic_category().message(reason));
-    }
-    said = true;
+    printMessage("zelvora-replay: cannot write the standard output: " +
+                 std::generic_category().message(err != 0 ? err : EIO));
     return false;
   }
   bool write(std::string_view text) {
