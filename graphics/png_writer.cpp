@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <string_view>
+
+#include "files/whole_file.h"
 
 namespace {
 
@@ -107,10 +109,12 @@ std::vector<uint8_t> encodePngRgba(const uint32_t* pixels, int32_t width, int32_
   return pngOfRows(rawRows(pixels, width, height, true), width, height, 6);
 }
 
-bool writePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {
+bool writePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height,
+              std::string* error) {
   const std::vector<uint8_t> bytes = encodePng(pixels, width, height);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
+  std::string reason;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (writeWholeFile(path, text, reason)) return true;
+  if (error != nullptr) *error = reason;
+  return false;
 }

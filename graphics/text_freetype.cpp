@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/printable.h"
 #include "graphics/canvas.h"
 #include "graphics/sjis.h"
 #include "graphics/text.h"
@@ -129,7 +130,7 @@ bool openFace(TextFace& state) {
   }
   if (FT_Init_FreeType(&state.library) != 0 ||
       FT_New_Face(state.library, file.c_str(), index, &state.face) != 0) {
-    std::fprintf(stderr, "zelvora: cannot open font %s; text is not drawn\n", file.c_str());
+    printMessage("zelvora: cannot open font " + file + "; text is not drawn");
     return false;
   }
   // Windows takes the cell of a TrueType face from its OS/2 "win" extents.
@@ -142,8 +143,7 @@ bool openFace(TextFace& state) {
     state.unitDescent = -state.face->descender;
   }
   if (state.unitAscent + state.unitDescent <= 0 || state.face->units_per_EM == 0) {
-    std::fprintf(stderr, "zelvora: font %s has no usable metrics; text is not drawn\n",
-                 file.c_str());
+    printMessage("zelvora: font " + file + " has no usable metrics; text is not drawn");
     return false;
   }
   state.usable = true;

@@ -42,9 +42,3 @@ std::string programDirectory(const char* argv0) {
   if (!ec && self.is_absolute()) return self.parent_path().string();
   return fs::absolute(fs::path(argv0 != nullptr ? argv0 : ""), ec).parent_path().string();
 }
-
-std::string placesLooked(const AssetSearch& search) {
-  std::string places;
-  for (const std::string& place : search.looked) places += "\n  " + place;
-  return places;
-}

@@ -21,6 +21,3 @@ AssetSearch findAssetDir(const std::string& exeDir);
 // The folder of the running program: the one the system names when it can,
 // else the folder of `argv0`.
 std::string programDirectory(const char* argv0);
-
-// "\n  place" for every place searched, for a message that says where.
-std::string placesLooked(const AssetSearch& search);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/printable.h"
 #include "machine/insertion.h"
 #include "replay/bounded_file.h"
 
@@ -71,21 +72,8 @@ bool stateLine(std::string_view line, std::string_view& name) {
 }  // namespace
 
 std::string quoteForMessage(std::string_view text) {
-  std::string out;
-  const size_t shown = text.size() <= kQuoteLimit ? text.size() : kQuoteLimit;
-  for (size_t i = 0; i < shown; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte >= 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  if (shown < text.size()) out += "...";
-  return out;
+  if (text.size() <= kQuoteLimit) return printable(text);
+  return printable(text.substr(0, kQuoteLimit)) + "...";
 }
 
 ReplayParse parseReplay(const std::string& text, const std::string& fileName) {

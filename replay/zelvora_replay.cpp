@@ -1,6 +1,7 @@
 // zelvora-replay: runs the machine headless from a replay file, printing the
 // per-tick trace, writing frames as PNG and timing ticks.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -8,9 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "catalog/geometry.h"
+#include "files/printable.h"
+#include "files/whole_file.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
@@ -77,9 +82,40 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "zelvora-replay: %s\n%s", message.c_str(), kUsage);
+  printMessage("zelvora-replay: " + message);
+  std::fputs(kUsage, stderr);
   return 2;
 }
+
+// The standard output, every write to it checked: output cut short (a full
+// disk, a closed pipe) fails the run instead of ending it well. The first
+// failure is said once.
+struct Output {
+  bool failed = false;
+
+  bool fail(int err) {
+    if (failed) return false;
+    failed = true;
+    printMessage("zelvora-replay: cannot write the standard output: " +
+                 std::generic_category().message(err != 0 ? err : EIO));
+    return false;
+  }
+  bool write(std::string_view text) {
+    if (failed) return false;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    return fail(errno);
+  }
+  // Flushes and closes stdout; false (said) when anything written was lost.
+  bool finish() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) fail(errno);
+    errno = 0;
+    if (std::fclose(stdout) != 0) fail(errno);
+    return !failed;
+  }
+};
+Output output;
 
 // A count of ticks: digits only, at most kMaxTicks. Returns the exit status
 // of a bad one (with its message), else 0.
@@ -107,7 +143,7 @@ int parseOptions(int argc, char** argv, Options& o) {
     };
     const char* v = nullptr;
     if (flag == "--help" || flag == "-h") {
-      std::fputs(kUsage, stdout);
+      output.write(kUsage);
       return -1;
     } else if (flag == "--trace") {
       o.trace = true;
@@ -145,6 +181,44 @@ int parseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// Whether the files the run writes at its end can be written, told before
+// the run; false with the message said. The frames folder is made here.
+bool outputsWritable(const Options& o) {
+  std::string error;
+  if (!o.frame.empty() && !checkWritableFile(o.frame, error)) {
+    printMessage("zelvora-replay: --frame " + error);
+    return false;
+  }
+  if (!o.framesDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(o.framesDir, ec);
+    if (ec || !fs::is_directory(o.framesDir, ec)) {
+      printMessage("zelvora-replay: --frames " + o.framesDir +
+                   ": cannot make the folder: " + (ec ? ec.message() : "it is not a folder"));
+      return false;
+    }
+    if (!checkWritableFile((fs::path(o.framesDir) / "frame-0.png").string(), error)) {
+      printMessage("zelvora-replay: --frames " + error);
+      return false;
+    }
+  }
+  if (!o.saveState.empty()) {
+    // A snapshot replaces a file by a rename: never a device's or a pipe's.
+    std::error_code ec;
+    const fs::file_status status = fs::status(o.saveState, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      printMessage("zelvora-replay: --save-state " + o.saveState +
+                   ": cannot write: it is not a regular file");
+      return false;
+    }
+    if (!checkWritableFile(o.saveState, error)) {
+      printMessage("zelvora-replay: --save-state " + error);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Tick times for --timedemo, counted in 1 microsecond bins up to one second
 // (a slower tick counts in the last bin): the memory stays the same however
 // many ticks run, and the median and 99th percentile come out to the
@@ -176,9 +250,7 @@ struct TickTimes {
 MachineState machine;
 Canvas gameCanvas;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options o;
   if (const int status = parseOptions(argc, argv, o); status != 0) return status < 0 ? 0 : status;
 
@@ -186,7 +258,7 @@ int main(int argc, char** argv) {
   if (!o.replay.empty()) {
     ReplayParse parsed = readReplayFile(o.replay);
     if (!parsed.error.empty()) {
-      std::fprintf(stderr, "%s\n", parsed.error.c_str());
+      printMessage(parsed.error);
       return 2;
     }
     keys = std::move(parsed.keys);
@@ -206,7 +278,7 @@ int main(int argc, char** argv) {
   if (!o.state.empty()) {
     std::string error;
     if (!readSnapshotFile(o.state, machine, startTick, error, &startCues)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+      printMessage(error);
       return 2;
     }
   }
@@ -218,14 +290,13 @@ int main(int argc, char** argv) {
   }
 
   // Output paths are taken relative to where we were started, before the
-  // working directory becomes the asset directory.
+  // working directory becomes the asset directory, and must be writable
+  // before the run starts, not found unwritable at its end.
   std::error_code ec;
   if (!o.frame.empty()) o.frame = fs::absolute(o.frame, ec).string();
   if (!o.saveState.empty()) o.saveState = fs::absolute(o.saveState, ec).string();
-  if (!o.framesDir.empty()) {
-    o.framesDir = fs::absolute(o.framesDir, ec).string();
-    fs::create_directories(o.framesDir, ec);
-  }
+  if (!o.framesDir.empty()) o.framesDir = fs::absolute(o.framesDir, ec).string();
+  if (!outputsWritable(o)) return 2;
   // Without --assets the pictures are looked for where the installed game
   // looks for them; found nowhere, the frames are drawn without them.
   fs::path assets = o.assets;
@@ -233,17 +304,17 @@ int main(int argc, char** argv) {
     const AssetSearch search = findAssetDir(programDirectory(argv[0]));
     assets = search.found;
     if (search.found.empty()) {
-      std::fprintf(stderr,
-                   "zelvora-replay: no asset directory found; frames are drawn without "
-                   "pictures. Looked in:%s\n",
-                   placesLooked(search).c_str());
+      printMessage(
+          "zelvora-replay: no asset directory found; frames are drawn without pictures. "
+          "Looked in:");
+      for (const std::string& place : search.looked) printMessage("  " + place);
     }
   }
   if (!assets.empty()) {
     fs::current_path(assets, ec);
     if (ec) {
-      std::fprintf(stderr, "zelvora-replay: cannot use asset directory %s: %s\n",
-                   assets.string().c_str(), ec.message().c_str());
+      printMessage("zelvora-replay: cannot use asset directory " + assets.string() + ": " +
+                   ec.message());
       return 2;
     }
   }
@@ -260,16 +331,16 @@ int main(int argc, char** argv) {
     nextKey = playKeysOfTick(keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); });
   };
   auto report = [&](int64_t tickNumber, const std::vector<std::string>& cues) {
-    if (!o.trace) return;
+    if (!o.trace) return true;
     std::string out = traceLine(machine, tickNumber, cues) + "\n";
     if (o.coins) out += coinLines(machine);
-    std::fputs(out.c_str(), stdout);
+    return output.write(out);
   };
 
   // The keys of the last tick are not applied: nothing shows them, and a
   // snapshot saved after it leaves them to the run that goes on from it.
   clearRecordedCues();
-  report(startTick, startCues);
+  if (!report(startTick, startCues)) return 1;
   if (startTick < o.ticks) applyKeys(startTick);
   TickTimes tickTimes;
   if (o.timedemo) tickTimes.start();
@@ -286,12 +357,13 @@ int main(int argc, char** argv) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count());
     }
-    report(n, recordedCues());
+    if (!report(n, recordedCues())) return 1;
     if (!o.framesDir.empty() && n % o.every == 0) {
       const std::string path =
           (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
-      if (!writePng(path, gameCanvas.pixels, gameCanvas.width, gameCanvas.height)) {
-        std::fprintf(stderr, "zelvora-replay: cannot write %s\n", path.c_str());
+      std::string error;
+      if (!writePng(path, gameCanvas.pixels, gameCanvas.width, gameCanvas.height, &error)) {
+        printMessage("zelvora-replay: " + error);
         return 1;
       }
     }
@@ -300,9 +372,10 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
 
+  std::string frameError;
   if (!o.frame.empty() &&
-      !writePng(o.frame, gameCanvas.pixels, gameCanvas.width, gameCanvas.height)) {
-    std::fprintf(stderr, "zelvora-replay: cannot write %s\n", o.frame.c_str());
+      !writePng(o.frame, gameCanvas.pixels, gameCanvas.width, gameCanvas.height, &frameError)) {
+    printMessage("zelvora-replay: " + frameError);
     return 1;
   }
   if (!o.saveState.empty()) {
@@ -310,17 +383,27 @@ int main(int argc, char** argv) {
     const bool ticked = o.ticks > startTick;
     if (!writeSnapshotFile(o.saveState, machine, o.ticks, error,
                            ticked ? recordedCues() : startCues)) {
-      std::fprintf(stderr, "zelvora-replay: %s\n", error.c_str());
+      printMessage("zelvora-replay: " + error);
       return 1;
     }
   }
-  if (o.frameHash) std::printf("%s\n", frameHashText(gameCanvas).c_str());
+  if (o.frameHash && !output.write(frameHashText(gameCanvas) + "\n")) return 1;
   if (o.timedemo) {
-    std::printf("timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
-                static_cast<long long>(o.ticks - startTick), seconds,
-                seconds > 0 ? static_cast<double>(o.ticks - startTick) / seconds : 0.0,
-                tickTimes.percentileMs(0.5), tickTimes.percentileMs(0.99));
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "timedemo: %lld ticks in %.3f s, %.1f ticks/s, median %.3f ms, p99 %.3f ms\n",
+                  static_cast<long long>(o.ticks - startTick), seconds,
+                  seconds > 0 ? static_cast<double>(o.ticks - startTick) / seconds : 0.0,
+                  tickTimes.percentileMs(0.5), tickTimes.percentileMs(0.99));
+    if (!output.write(line)) return 1;
   }
-  std::fflush(stdout);
   return 0;
+}
+
+}  // namespace
+
+// The run's status, made a failure when its output did not all reach stdout.
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  return output.finish() || status != 0 ? status : 1;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "catalog/cues.h"
+#include "files/printable.h"
 #include "sound/cue.h"
 #include "sound/cue_file.h"
 
@@ -105,12 +106,8 @@ struct QuietStderr {
 // One line on stderr when the device cannot be opened. A failed attempt is
 // not repeated (until shutdownCues), so the game says it once.
 void reportNoDevice(const char* reason) {
-  std::string text = reason != nullptr && reason[0] != '\0' ? reason : "unknown reason";
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  std::fprintf(stderr, "zelvora: no audio device (%s); the game runs without sound\n",
-               text.c_str());
+  const std::string text = reason != nullptr && reason[0] != '\0' ? reason : "unknown reason";
+  printMessage("zelvora: no audio device (" + text + "); the game runs without sound");
 }
 
 // Opens the default output once; a failed attempt is not repeated.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/geometry.h"
+#include "files/printable.h"
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "replay/asset_dir.h"
@@ -22,6 +23,7 @@
 #include "shell/sdl/screen.h"
 #include "shell/sdl/settings.h"
 #include "shell/sdl/shell_loop.h"
+#include "shell/sdl/user_folders.h"
 #include "sound/cue_sdl.h"
 
 namespace fs = std::filesystem;
@@ -63,8 +65,7 @@ bool enterAssetDir(const std::string& given, const char* argv0) {
   if (!given.empty()) {
     fs::current_path(given, ec);
     if (ec) {
-      std::fprintf(stderr, "zelvora: cannot use asset directory %s: %s\n", given.c_str(),
-                   ec.message().c_str());
+      printMessage("zelvora: cannot use asset directory " + given + ": " + ec.message());
       return false;
     }
     return true;
@@ -72,10 +73,10 @@ bool enterAssetDir(const std::string& given, const char* argv0) {
   const AssetSearch search = findAssetDir(exeDirectory(argv0));
   if (!search.found.empty()) fs::current_path(search.found, ec);
   if (search.found.empty() || ec) {
-    std::fprintf(stderr,
-                 "zelvora: no asset directory found; the game runs without pictures and "
-                 "sounds. Looked in:%s\n",
-                 placesLooked(search).c_str());
+    printMessage(
+        "zelvora: no asset directory found; the game runs without pictures and sounds. "
+        "Looked in:");
+    for (const std::string& place : search.looked) printMessage("  " + place);
   }
   return true;
 }
@@ -88,8 +89,7 @@ bool readDemo(const char* argv0, std::vector<ReplayKey>& keys, int64_t& ticks) {
   if (!fs::is_regular_file(path, ec)) path = exeDirectory(argv0) + kDemoFile;
   ReplayParse parsed = readReplayFile(path);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "zelvora: no attract demo (%s); the game starts at once\n",
-                 parsed.error.c_str());
+    printMessage("zelvora: no attract demo (" + parsed.error + "); the game starts at once");
     return false;
   }
   keys = std::move(parsed.keys);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   if (!options.replay.empty()) {
     ReplayParse parsed = readReplayFile(options.replay);
     if (!parsed.error.empty()) {
-      std::fprintf(stderr, "%s\n", parsed.error.c_str());
+      printMessage(parsed.error);
       return 2;
     }
     replayKeys = std::move(parsed.keys);
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     options.record = fs::absolute(options.record, ec).string();
     std::string error;
     if (!writeKeyLog(log, options.record, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+      printMessage(error);
       return 2;
     }
     log.recording = true;
@@ -143,14 +143,18 @@ int main(int argc, char** argv) {
     settingsFile = settingsPath();
     std::string warning;
     settings = loadSettings(settingsFile, warning);
-    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!warning.empty()) printMessage(warning);
+    if (settingsFile.empty()) {
+      printMessage("zelvora: " + userFolder(UserFiles::Config).whyNone +
+                   "; the settings are not kept");
+    }
   }
   std::string statePath;
   if (keep) {
     statePath = savedGamePath();
     if (statePath.empty()) {
-      std::fprintf(stderr,
-                   "zelvora: neither XDG_STATE_HOME nor HOME is set; the machine is not kept\n");
+      printMessage("zelvora: " + userFolder(UserFiles::State).whyNone +
+                   "; the machine is not kept");
     }
   }
   if (!enterAssetDir(options.assets, argv[0])) return 2;
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
   const bool attract = options.attract && readDemo(argv[0], demoKeys, demoTicks);
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "zelvora: cannot start SDL video: %s\n", SDL_GetError());
+    printMessage(std::string("zelvora: cannot start SDL video: ") + SDL_GetError());
     return 1;
   }
   // A scale given on the command line must fit; a remembered one that no
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
     opened = openScreen(screen, 0, kFrameWidth, kFrameHeight, kClientWidth, kClientHeight, error);
   }
   if (!opened) {
-    std::fprintf(stderr, "zelvora: cannot open the window: %s\n", error.c_str());
+    printMessage("zelvora: cannot open the window: " + error);
     SDL_Quit();
     return 1;
   }
@@ -205,7 +209,7 @@ int main(int argc, char** argv) {
   if (keep && !settingsFile.empty() && run.settings.scale != screen.scale) {
     run.settings.scale = screen.scale;
     if (!saveSettings(settingsFile, run.settings, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+      printMessage(error);
     }
   }
   stopControllers();
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
   // handler reports and answers with exit status 1. A window that lives to
   // the end takes every such message.
   if (log.recording && !writeKeyLog(log, options.record, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    printMessage(error);
     status = 1;
   }
   return status;

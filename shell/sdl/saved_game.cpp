@@ -3,22 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "replay/snapshot.h"
+#include "shell/sdl/user_folders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// An environment variable that names an absolute folder, else empty.
-std::string absoluteFolder(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0' || !fs::path(value).is_absolute()) return {};
-  return value;
-}
 
 // Makes `folder` and the folders above it that are missing, each private to
 // the user (the state folder holds nothing for others).
@@ -43,13 +36,8 @@ bool makeFolder(const fs::path& folder, std::string& error) {
 }  // namespace
 
 std::string savedGamePath() {
-  if (const std::string state = absoluteFolder("XDG_STATE_HOME"); !state.empty()) {
-    return (fs::path(state) / "zelvora" / "machine.state").string();
-  }
-  if (const std::string home = absoluteFolder("HOME"); !home.empty()) {
-    return (fs::path(home) / ".local" / "state" / "zelvora" / "machine.state").string();
-  }
-  return {};
+  const UserFolder folder = userFolder(UserFiles::State);
+  return folder.path.empty() ? std::string() : (fs::path(folder.path) / "machine.state").string();
 }
 
 ResumeOutcome resumeSavedGame(const std::string& path, MachineState& machine, int64_t& tick,
@@ -78,7 +66,7 @@ ResumeOutcome resumeSavedGame(const std::string& path, MachineState& machine, in
 bool saveGame(const std::string& path, const MachineState& machine, int64_t tick,
               std::string& error) {
   if (path.empty()) {
-    error = "zelvora: no place to save the machine (neither XDG_STATE_HOME nor HOME is set)";
+    error = "zelvora: no place to save the machine (" + userFolder(UserFiles::State).whyNone + ")";
     return false;
   }
   std::string reason;

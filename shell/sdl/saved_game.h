@@ -7,9 +7,8 @@
 
 #include "machine/machine_state.h"
 
-// $XDG_STATE_HOME/zelvora/machine.state, or ~/.local/state/zelvora/ when
-// XDG_STATE_HOME is unset or empty (or not absolute); empty when neither it
-// nor HOME gives a place.
+// machine.state in the state folder (shell/sdl/user_folders.h); empty when
+// there is none.
 std::string savedGamePath();
 
 enum class ResumeOutcome {

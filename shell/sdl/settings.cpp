@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "replay/replay_file.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/user_folders.h"
 #include "shell/sdl/write_all.h"
 
 namespace fs = std::filesystem;
@@ -54,20 +54,11 @@ bool applyLine(std::string_view line, Settings& settings) {
   return false;
 }
 
-std::string homeBased(const char* xdgName, const char* fallback) {
-  const char* xdg = std::getenv(xdgName);
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/zelvora/settings";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') {
-    return std::string(home) + "/" + fallback + "/zelvora/settings";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string settingsPath() {
-  return homeBased("XDG_CONFIG_HOME", ".config");
+  const UserFolder folder = userFolder(UserFiles::Config);
+  return folder.path.empty() ? std::string() : (fs::path(folder.path) / "settings").string();
 }
 
 Settings parseSettings(const std::string& text, const std::string& fileName, std::string& warning) {
@@ -145,7 +136,7 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
     return false;
   };
   if (path.empty()) {
-    error = "zelvora: cannot save the settings: neither XDG_CONFIG_HOME nor HOME is set";
+    error = "zelvora: cannot save the settings: " + userFolder(UserFiles::Config).whyNone;
     return false;
   }
   std::error_code ec;

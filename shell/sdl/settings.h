@@ -21,9 +21,8 @@ struct Settings {
 // A settings file is read only up to this size; the rest is not looked at.
 inline constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
-// $XDG_CONFIG_HOME/zelvora/settings, or ~/.config/zelvora/settings when
-// XDG_CONFIG_HOME is unset, empty or not absolute; empty when neither it nor
-// HOME gives a place.
+// settings in the config folder (shell/sdl/user_folders.h); empty when there
+// is none.
 std::string settingsPath();
 
 // Reads settings text. Blank lines and lines starting with '#' are skipped;

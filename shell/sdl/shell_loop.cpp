@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalog/geometry.h"
+#include "files/printable.h"
 #include "game/tick.h"
 #include "graphics/sprite_cache.h"
 #include "machine/trace.h"
@@ -71,7 +72,7 @@ void saveMachine(ShellRun& run, LoopState& s) {
   std::string error;
   s.lastSave = s.ticksDone;
   if (saveGame(run.statePath, run.machine, s.ticksDone, error)) return;
-  if (!s.saveFailureSaid) std::fprintf(stderr, "%s\n", error.c_str());
+  if (!s.saveFailureSaid) printMessage(error);
   s.saveFailureSaid = true;
 }
 
@@ -79,7 +80,7 @@ void saveSettings(const ShellRun& run) {
   if (run.settingsPath.empty()) return;
   std::string error;
   if (!saveSettings(run.settingsPath, run.settings, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    printMessage(error);
   }
 }
 
@@ -104,7 +105,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
         s.ticksDone = tick;
         break;
       case ResumeOutcome::SetAside:
-        std::fprintf(stderr, "%s\n", message.c_str());
+        printMessage(message);
         break;
       case ResumeOutcome::NoSave:
         break;
@@ -118,7 +119,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
     if (writeSnapshotFile(state, run.machine, s.ticksDone, error)) {
       log.startState = std::filesystem::path(state).filename().string();
     } else {
-      std::fprintf(stderr, "%s\n", error.c_str());
+      printMessage(error);
     }
   }
   traceTick(run, s);

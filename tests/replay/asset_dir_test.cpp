@@ -74,9 +74,6 @@ TEST(AssetDir, ReportsEveryPlaceWhenNoneExists) {
       (t.path / "a" / "share" / "zelvora").string(),
   };
   EXPECT_EQ(search.looked, expected);
-  std::string places;
-  for (const std::string& place : expected) places += "\n  " + place;
-  EXPECT_EQ(placesLooked(search), places);
 }
 
 TEST(AssetDir, ProgramDirectoryIsThisTestsFolder) {

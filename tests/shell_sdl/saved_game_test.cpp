@@ -18,6 +18,8 @@
 #include "machine/insertion.h"
 #include "machine/trace.h"
 #include "replay/snapshot.h"
+#include "shell/sdl/settings.h"
+#include "shell/sdl/user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +118,63 @@ TEST(SavedGamePath, FollowsXdgStateHomeElseHome) {
     EXPECT_EQ(savedGamePath(), c.expected)
         << "XDG_STATE_HOME=" << c.xdg.value_or("(unset)") << " HOME=" << c.home.value_or("(unset)");
   }
+}
+
+// One function decides both folders: a variable that is unset, empty or
+// relative gives no place, and when none is left the reason says which.
+TEST(UserFolder, AbsoluteFoldersOnlyAndTheReasonWhenNone) {
+  const struct {
+    std::optional<std::string> xdg, home;
+    std::string state, config, whyNone;
+  } cases[] = {
+      {"/x", "/h", "/x/zelvora", "/x/zelvora", ""},
+      {"rel", "/h", "/h/.local/state/zelvora", "/h/.config/zelvora", ""},
+      {std::nullopt, "/h", "/h/.local/state/zelvora", "/h/.config/zelvora", ""},
+      {"/x", "rel", "/x/zelvora", "/x/zelvora", ""},
+      {std::nullopt, std::nullopt, "", "", "neither XDG_@ nor HOME is set"},
+      {"", "", "", "", "neither XDG_@ nor HOME is set"},
+      {std::nullopt, "relative/home", "", "",
+       "XDG_@ is not set and HOME is not an absolute path ('relative/home')"},
+      {"./rel", "~/home", "", "",
+       "XDG_@ is not an absolute path ('./rel') and HOME is not an absolute path ('~/home')"},
+      {"s", std::nullopt, "", "", "XDG_@ is not an absolute path ('s') and HOME is not set"},
+  };
+  for (const auto& c : cases) {
+    EnvVar stateHome("XDG_STATE_HOME", c.xdg);
+    EnvVar configHome("XDG_CONFIG_HOME", c.xdg);
+    EnvVar home("HOME", c.home);
+    const std::string shown =
+        "XDG_*_HOME=" + c.xdg.value_or("(unset)") + " HOME=" + c.home.value_or("(unset)");
+    for (const UserFiles kind : {UserFiles::State, UserFiles::Config}) {
+      const bool state = kind == UserFiles::State;
+      std::string why = c.whyNone;
+      if (const size_t at = why.find('@'); at != std::string::npos) {
+        why.replace(at, 1, state ? "STATE_HOME" : "CONFIG_HOME");
+      }
+      const UserFolder folder = userFolder(kind);
+      EXPECT_EQ(folder.path, state ? c.state : c.config) << shown;
+      EXPECT_EQ(folder.whyNone, why) << shown;
+    }
+    EXPECT_EQ(savedGamePath().empty(), c.state.empty()) << shown;
+    EXPECT_EQ(settingsPath().empty(), c.config.empty()) << shown;
+  }
+}
+
+// Without a place the messages say why, not that nothing is set.
+TEST(UserFolder, ARelativeHomeIsNamedWhenSavingFails) {
+  EnvVar stateHome("XDG_STATE_HOME", std::nullopt);
+  EnvVar configHome("XDG_CONFIG_HOME", std::nullopt);
+  EnvVar home("HOME", "relative/home");
+  std::string error;
+  EXPECT_FALSE(saveGame(savedGamePath(), *setUpMachine(), 0, error));
+  EXPECT_EQ(error,
+            "zelvora: no place to save the machine (XDG_STATE_HOME is not set and HOME is not "
+            "an absolute path ('relative/home'))");
+  EXPECT_EQ(settingsPath(), "");
+  EXPECT_FALSE(saveSettings(settingsPath(), Settings{}, error));
+  EXPECT_EQ(error,
+            "zelvora: cannot save the settings: XDG_CONFIG_HOME is not set and HOME is not an "
+            "absolute path ('relative/home')");
 }
 
 TEST_F(SavedGame, SavesIntoNewPrivateFoldersAndResumesExactly) {

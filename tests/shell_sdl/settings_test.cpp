@@ -99,6 +99,8 @@ TEST(Settings, PathFollowsXdgConfigHomeElseHome) {
   EnvVar xdg("XDG_CONFIG_HOME", nullptr);
   EnvVar home("HOME", nullptr);
   EXPECT_EQ(settingsPath(), "");
+  EnvVar relativeHome("HOME", "relative/home");
+  EXPECT_EQ(settingsPath(), "") << "not a folder below wherever the game was started";
 }
 
 TEST(Settings, SavedFileLoadsBackAndReplacesTheOldOne) {

@@ -206,5 +206,27 @@ else
   game_pid=""
 fi
 
+# --- 8. a HOME that is not an absolute path keeps nothing, and says so -------
+echo "# relative HOME"
+mkdir -p "$work/started-here"
+cd "$work/started-here" || exit 1
+# Nothing can be read, so the how-to-play panel comes; quitting would save
+# the window's scale and the machine.
+if HOME=relative-home XDG_STATE_HOME='' XDG_CONFIG_HOME='' start_game relative-home --player --trace; then
+  quit_game
+  check "a relative HOME: the run ends with status 0" same "$exit_status" "0"
+  check "... and the machine is not kept, saying why" \
+    grep -q "HOME is not an absolute path ('relative-home'); the machine is not kept" \
+    "$work/relative-home.err"
+  check "... nor the settings" \
+    grep -q "HOME is not an absolute path ('relative-home'); the settings are not kept" \
+    "$work/relative-home.err"
+  check "... nothing is written below the folder it was started in or the assets" \
+    eval '[[ ! -e relative-home && ! -e $assets/relative-home ]]'
+else
+  fail "the game starts with a relative HOME"
+fi
+cd "$work" || exit 1
+
 echo "# $failures failure(s)"
 ((failures == 0))
