@@ -5,8 +5,9 @@
 // paints its pictures to these lines, all read them from here.
 //
 // catalog/ is the leaf below every other layer: headers only (this one, the
-// sprite table catalog/sprites.h and the cue table catalog/cues.h), which
-// include nothing of ours.
+// sprite table catalog/sprites.h, the cue table catalog/cues.h, the window's
+// catalog/window.h and the key codes catalog/keys.h), which include nothing
+// of ours.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
+#include "catalog/keys.h"
 #include "machine/machine_state.h"
-
-// Win32 virtual-key codes of the two keys the game acts on.
-inline constexpr int32_t kVkLeft = 0x25;
-inline constexpr int32_t kVkRight = 0x27;
 
 // The lowest Free normal slot (0..4899), or -1 when every one is in play.
 int32_t findFreeNormalSlot(const MachineState& m);
@@ -15,7 +12,8 @@ int32_t findFreeNormalSlot(const MachineState& m);
 // Puts a falling coin into slot t at (x, spawnY) with speed 0.
 void spawnFallingCoin(MachineState& m, int32_t t, int32_t x);
 
-// A key-down of the main window. Left and Right drop a coin from their chute
+// A key-down of the main window, as a Win32 virtual-key code (kVkLeft and
+// kVkRight are the two the game acts on). Left and Right drop a coin from their chute
 // for one credit; the credit is taken only when a free slot takes the coin.
 // Returns 0 for every key.
 int32_t dropCoin(MachineState& m, int32_t key);

@@ -48,21 +48,12 @@ void drawIcon(Canvas& c, const IconPicture& icon, int32_t left, int32_t top) {
 
 void openAbout(AboutBox& box, Canvas& aboutCanvas, uint64_t nowMs) {
   aboutCanvas.attachBuffer(kAboutBandWidth, kAboutBandHeight);
-  box.open = true;
-  box.nextClear = nowMs + kAboutPeriodMs;
-  box.pressed = AboutPart::None;
-}
-
-void closeAbout(AboutBox& box) {
-  box.open = false;
-  box.pressed = AboutPart::None;
+  openAboutBox(box, nowMs);
 }
 
 bool aboutTimer(AboutBox& box, Canvas& aboutCanvas, uint64_t nowMs) {
-  if (!box.open || nowMs < box.nextClear) return false;
+  if (!aboutTimerFires(box, nowMs)) return false;
   aboutCanvas.clearBlack();
-  // Like a Win32 timer: one firing however late, and the next a period on.
-  box.nextClear = nowMs + kAboutPeriodMs;
   return true;
 }
 

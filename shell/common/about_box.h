@@ -1,21 +1,18 @@
 // The About box, drawn as a modal overlay inside the main window. Like the
 // Win32 dialog it has a caption, the program's icon, a version line, a
 // notice line and an OK button, and behind them the 500 x 100 band of its own
-// surface `aboutCanvas`, which the box's 50 ms timer clears to black. The
-// overlay is drawn over the game's frame in the window; the game's canvas is
-// never touched by it.
+// surface `aboutCanvas`, which the box's timer clears to black. The overlay
+// is drawn over the game's frame in the window; the game's canvas is never
+// touched by it. When keys, clicks and the timer act on the box is the input
+// core's (shell/common/input_core.h).
 #pragma once
 
 #include <cstdint>
 
+#include "catalog/window.h"
 #include "graphics/canvas.h"
 #include "shell/common/icon_file.h"
-
-// The box's timer that clears its band.
-inline constexpr uint64_t kAboutPeriodMs = 50;
-
-inline constexpr int32_t kAboutBandWidth = 500;
-inline constexpr int32_t kAboutBandHeight = 100;
+#include "shell/common/input_core.h"
 
 // The box in main-window client pixels: the dialog's place and size (22, 17,
 // 230 x 75 dialog units) at 1.5 pixels per unit across and 2 down, so that
@@ -32,17 +29,9 @@ inline constexpr const char* kAboutCaption = "\xCA\xDE\xB0\xBC\xDE\xAE\xDD\x8F\x
 inline constexpr const char* kAboutVersion = "Zelvora Version 1.0";
 inline constexpr const char* kAboutNotice = "(C) 2026 Zelvora developers";
 
-enum class AboutPart { None, Ok, Close };
-
-struct AboutBox {
-  bool open = false;
-  uint64_t nextClear = 0;               // when the box's timer next clears the band
-  AboutPart pressed = AboutPart::None;  // where the left button went down
-};
-
-// Opening attaches `aboutCanvas` anew at 500 x 100 and starts the box's timer.
+// Opening attaches `aboutCanvas` anew at the band's size and starts the box's
+// timer.
 void openAbout(AboutBox& box, Canvas& aboutCanvas, uint64_t nowMs);
-void closeAbout(AboutBox& box);
 // The box's timer: true when it fired (the band is cleared; show the box again).
 bool aboutTimer(AboutBox& box, Canvas& aboutCanvas, uint64_t nowMs);
 

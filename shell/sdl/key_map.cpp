@@ -9,28 +9,58 @@ struct KeyPair {
 
 // Keys whose code does not follow from a range of symbols.
 constexpr KeyPair kNamedKeys[] = {
-    {SDLK_BACKSPACE, 0x08},     {SDLK_TAB, 0x09},         {SDLK_RETURN, kVkReturn},
-    {SDLK_KP_ENTER, kVkReturn}, {SDLK_PAUSE, 0x13},       {SDLK_CAPSLOCK, 0x14},
-    {SDLK_ESCAPE, kVkEscape},   {SDLK_SPACE, kVkSpace},   {SDLK_PAGEUP, 0x21},
-    {SDLK_PAGEDOWN, 0x22},      {SDLK_END, 0x23},         {SDLK_HOME, 0x24},
-    {SDLK_LEFT, 0x25},          {SDLK_UP, kVkUp},         {SDLK_RIGHT, 0x27},
-    {SDLK_DOWN, kVkDown},       {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
-    {SDLK_DELETE, 0x2E},        {SDLK_LSHIFT, kVkShift},  {SDLK_RSHIFT, kVkShift},
-    {SDLK_LCTRL, kVkControl},   {SDLK_RCTRL, kVkControl}, {SDLK_LALT, kVkMenu},
-    {SDLK_RALT, kVkMenu},       {SDLK_LGUI, 0x5B},        {SDLK_RGUI, 0x5C},
-    {SDLK_APPLICATION, 0x5D},   {SDLK_KP_MULTIPLY, 0x6A}, {SDLK_KP_PLUS, 0x6B},
-    {SDLK_KP_MINUS, 0x6D},      {SDLK_KP_PERIOD, 0x6E},   {SDLK_KP_DIVIDE, 0x6F},
-    {SDLK_NUMLOCKCLEAR, 0x90},  {SDLK_SCROLLLOCK, 0x91},  {SDLK_SEMICOLON, 0xBA},
-    {SDLK_EQUALS, 0xBB},        {SDLK_COMMA, 0xBC},       {SDLK_MINUS, 0xBD},
-    {SDLK_PERIOD, 0xBE},        {SDLK_SLASH, 0xBF},       {SDLK_BACKQUOTE, 0xC0},
-    {SDLK_LEFTBRACKET, 0xDB},   {SDLK_BACKSLASH, 0xDC},   {SDLK_RIGHTBRACKET, 0xDD},
-    {SDLK_QUOTE, 0xDE},
+    {SDLK_BACKSPACE, kVkBack},
+    {SDLK_TAB, kVkTab},
+    {SDLK_RETURN, kVkReturn},
+    {SDLK_KP_ENTER, kVkReturn},
+    {SDLK_PAUSE, kVkPause},
+    {SDLK_CAPSLOCK, kVkCapital},
+    {SDLK_ESCAPE, kVkEscape},
+    {SDLK_SPACE, kVkSpace},
+    {SDLK_PAGEUP, kVkPrior},
+    {SDLK_PAGEDOWN, kVkNext},
+    {SDLK_END, kVkEnd},
+    {SDLK_HOME, kVkHome},
+    {SDLK_LEFT, kVkLeft},
+    {SDLK_UP, kVkUp},
+    {SDLK_RIGHT, kVkRight},
+    {SDLK_DOWN, kVkDown},
+    {SDLK_PRINTSCREEN, kVkSnapshot},
+    {SDLK_INSERT, kVkInsert},
+    {SDLK_DELETE, kVkDelete},
+    {SDLK_LSHIFT, kVkShift},
+    {SDLK_RSHIFT, kVkShift},
+    {SDLK_LCTRL, kVkControl},
+    {SDLK_RCTRL, kVkControl},
+    {SDLK_LALT, kVkMenu},
+    {SDLK_RALT, kVkMenu},
+    {SDLK_LGUI, kVkLeftWin},
+    {SDLK_RGUI, kVkRightWin},
+    {SDLK_APPLICATION, kVkApps},
+    {SDLK_KP_MULTIPLY, kVkMultiply},
+    {SDLK_KP_PLUS, kVkAdd},
+    {SDLK_KP_MINUS, kVkSubtract},
+    {SDLK_KP_PERIOD, kVkDecimal},
+    {SDLK_KP_DIVIDE, kVkDivide},
+    {SDLK_NUMLOCKCLEAR, kVkNumLock},
+    {SDLK_SCROLLLOCK, kVkScroll},
+    {SDLK_SEMICOLON, kVkOem1},
+    {SDLK_EQUALS, kVkOemPlus},
+    {SDLK_COMMA, kVkOemComma},
+    {SDLK_MINUS, kVkOemMinus},
+    {SDLK_PERIOD, kVkOemPeriod},
+    {SDLK_SLASH, kVkOem2},
+    {SDLK_BACKQUOTE, kVkOem3},
+    {SDLK_LEFTBRACKET, kVkOem4},
+    {SDLK_BACKSLASH, kVkOem5},
+    {SDLK_RIGHTBRACKET, kVkOem6},
+    {SDLK_QUOTE, kVkOem7},
 };
 
 constexpr SDL_Keycode kKeypadDigits[] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
                                          SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
 
-constexpr SDL_Keycode kFunctionKeys[] = {
+constexpr SDL_Keycode kSdlFunctionKeys[] = {
     SDLK_F1,  SDLK_F2,  SDLK_F3,  SDLK_F4,  SDLK_F5,  SDLK_F6,  SDLK_F7,  SDLK_F8,
     SDLK_F9,  SDLK_F10, SDLK_F11, SDLK_F12, SDLK_F13, SDLK_F14, SDLK_F15, SDLK_F16,
     SDLK_F17, SDLK_F18, SDLK_F19, SDLK_F20, SDLK_F21, SDLK_F22, SDLK_F23, SDLK_F24};
@@ -41,10 +71,10 @@ int32_t virtualKeyFor(SDL_Keycode sym, SDL_Scancode scancode) {
   if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
   if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
   for (int32_t i = 0; i < 10; ++i) {
-    if (sym == kKeypadDigits[i]) return 0x60 + i;
+    if (sym == kKeypadDigits[i]) return kVkNumpad0 + i;
   }
-  for (int32_t i = 0; i < 24; ++i) {
-    if (sym == kFunctionKeys[i]) return kVkF1 + i;
+  for (int32_t i = 0; i < kFunctionKeys; ++i) {
+    if (sym == kSdlFunctionKeys[i]) return kVkF1 + i;
   }
   for (const KeyPair& pair : kNamedKeys) {
     if (sym == pair.sym) return pair.vk;
@@ -55,4 +85,17 @@ int32_t virtualKeyFor(SDL_Keycode sym, SDL_Scancode scancode) {
     return 'A' + (scancode - SDL_SCANCODE_A);
   }
   return 0;
+}
+
+KeyDown keyDownFor(const SDL_Keysym& key, bool repeat) {
+  KeyDown down;
+  down.vk = virtualKeyFor(key.sym, key.scancode);
+  // The symbol of a key that types an ASCII character is that character.
+  if (key.sym > 0x20 && key.sym < 0x7F) down.typed = key.sym;
+  down.modifiers = static_cast<uint8_t>(((key.mod & KMOD_SHIFT) != 0 ? kModShift : 0) |
+                                        ((key.mod & KMOD_CTRL) != 0 ? kModCtrl : 0) |
+                                        ((key.mod & KMOD_ALT) != 0 ? kModAlt : 0) |
+                                        ((key.mod & KMOD_GUI) != 0 ? kModLogo : 0));
+  down.repeat = repeat;
+  return down;
 }

@@ -203,13 +203,6 @@ void refitScreen(Screen& screen) {
   SDL_AtomicSet(&screen.repaint, 1);
 }
 
-bool isFullscreenKey(SDL_Keycode sym, Uint16 modifiers) {
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  const bool others = (modifiers & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI)) != 0;
-  if (sym == SDLK_F11) return !alt && !others;
-  return (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && !others;
-}
-
 bool isFullscreen(const Screen& screen) {
   return screen.window != nullptr &&
          (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==

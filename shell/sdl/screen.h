@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "catalog/window.h"
 #include "graphics/canvas.h"
 #include "shell/common/icon_file.h"
 #include "shell/sdl/window_fit.h"
 
-// The client area of a 400 x 450 Win32 window with a menu bar under the
-// default Windows 10 metrics: the machine region the window shows.
-inline constexpr int32_t kClientWidth = 384;
-inline constexpr int32_t kClientHeight = 391;
+// The machine region the window shows is the Win32 client area
+// (kClientWidth x kClientHeight).
 inline constexpr const char* kWindowTitle = "Zelvora";
 
 struct Screen {
@@ -57,8 +56,7 @@ void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int3
 // a resize, an expose or a device reset). Resizes and exposes of the window
 // are also noticed on their own.
 void refitScreen(Screen& screen);
-// F11 and Alt+Enter: desktop fullscreen on and off.
-bool isFullscreenKey(SDL_Keycode sym, Uint16 modifiers);
+// Desktop fullscreen on and off.
 void toggleFullscreen(Screen& screen);
 bool isFullscreen(const Screen& screen);
 // A point of the client area in machine pixels (for the About box's mouse

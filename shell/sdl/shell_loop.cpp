@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,11 +15,11 @@
 #include "machine/trace.h"
 #include "replay/snapshot.h"
 #include "shell/common/about_box.h"
+#include "shell/common/input_core.h"
 #include "shell/sdl/controller.h"
-#include "shell/sdl/key_route.h"
+#include "shell/sdl/key_map.h"
 #include "shell/sdl/overlay.h"
 #include "shell/sdl/saved_game.h"
-#include "shell/sdl/tick_clock.h"
 #include "sound/cue_sdl.h"
 
 namespace {
@@ -156,7 +157,7 @@ void showAbout(Screen& screen, ShellRun& run, LoopState& s) {
 }
 
 void hideAbout(Screen& screen, ShellRun& run, LoopState& s) {
-  closeAbout(s.box);
+  closeAboutBox(s.box);
   present(screen, run, s);
 }
 
@@ -175,85 +176,72 @@ void closeHowToPlay(Screen& screen, ShellRun& run, LoopState& s) {
   setHeld(screen, run, s, s.paused, false);
 }
 
-void onKeyDown(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log,
-               const SDL_KeyboardEvent& key) {
-  const Uint16 modifiers = key.keysym.mod;
-  // F11 and Alt+Enter belong to the window, whatever it shows.
-  if (isFullscreenKey(key.keysym.sym, modifiers)) {
-    if (key.repeat == 0) toggleFullscreen(screen);
-    return;
-  }
-  // The open box takes every key; the main window's commands wait for it.
-  if (s.box.open) {
-    if (closesAbout(key.keysym.sym, modifiers)) hideAbout(screen, run, s);
-    return;
-  }
-  const MainKey routed = s.paused ? routePausedKey(key.keysym.sym, key.keysym.scancode, modifiers)
-                                  : routeMainKey(key.keysym.sym, key.keysym.scancode, modifiers);
-  if (routed.action == MainKeyAction::Quit) {
-    s.quit = true;
-    return;
-  }
-  if (s.attract) {
-    if (closesHowToPlay(key.keysym.sym, key.repeat != 0)) leaveDemo(screen, run, s, log);
-    return;
-  }
-  if (s.howToPlay) {
-    if (closesHowToPlay(key.keysym.sym, key.repeat != 0)) closeHowToPlay(screen, run, s);
-    return;
-  }
-  if (key.repeat != 0 && routed.action != MainKeyAction::Game) return;
-  switch (routed.action) {
-    case MainKeyAction::OpenAbout:
+InputView viewOf(const LoopState& s) {
+  return {s.box.open, s.paused, s.howToPlay, s.attract};
+}
+
+// Carries out what the input core decided for a key or a button.
+void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDecision& decided) {
+  switch (decided.action) {
+    case InputAction::Game:
+      // A replay owns the game's keys; auto-repeats count like Win32's.
+      if (run.replay == nullptr) giveKey(run.machine, log, s.ticksDone, decided.vk);
+      break;
+    case InputAction::OpenAbout:
       showAbout(screen, run, s);
       break;
-    case MainKeyAction::Pause:
+    case InputAction::CloseAbout:
+      hideAbout(screen, run, s);
+      break;
+    case InputAction::Quit:
+      s.quit = true;
+      break;
+    case InputAction::Pause:
       setHeld(screen, run, s, !s.paused, false);
       break;
-    case MainKeyAction::Mute:
+    case InputAction::Mute:
       toggleMute(run);
       break;
-    case MainKeyAction::HowToPlay:
+    case InputAction::ShowPanel:
       setHeld(screen, run, s, s.paused, true);
       break;
-    case MainKeyAction::Game:
-      // A replay owns the game's keys; auto-repeats count like Win32's.
-      if (run.replay == nullptr) giveKey(run.machine, log, s.ticksDone, routed.vk);
+    case InputAction::ClosePanel:
+      closeHowToPlay(screen, run, s);
       break;
-    case MainKeyAction::Quit:
-    case MainKeyAction::Ignore:
+    case InputAction::LeaveDemo:
+      leaveDemo(screen, run, s, log);
+      break;
+    case InputAction::Fullscreen:
+      toggleFullscreen(screen);
+      break;
+    case InputAction::None:
       break;
   }
+}
+
+void onKeyDown(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log,
+               const SDL_KeyboardEvent& key) {
+  const KeyDown down = keyDownFor(key.keysym, key.repeat != 0);
+  act(screen, run, s, log, decideKey(InputHost::Desktop, viewOf(s), down));
 }
 
 // A controller's buttons: the coin buttons drop coins as the arrows do; any
 // button leaves the demo or closes the panel.
 void onPad(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const PadPress& pad) {
-  if (pad.action == PadAction::None || s.box.open) return;
-  if (s.attract) {
-    leaveDemo(screen, run, s, log);
-  } else if (s.howToPlay) {
-    closeHowToPlay(screen, run, s);
-  } else if (pad.action == PadAction::Game && !s.paused && run.replay == nullptr) {
-    giveKey(run.machine, log, s.ticksDone, pad.vk);
-  }
+  if (pad.action == PadAction::None) return;
+  const ButtonDown button{pad.action == PadAction::Game ? pad.vk : 0};
+  act(screen, run, s, log, decideButton(viewOf(s), button));
 }
 
 // The mouse does nothing in the main window; in the About box a click that
 // goes down and up on OK (or on the close button) ends the box.
 void onMouseButton(Screen& screen, ShellRun& run, LoopState& s, const SDL_MouseButtonEvent& b) {
-  if (!s.box.open || b.button != SDL_BUTTON_LEFT) return;
+  if (!s.box.open) return;
   int32_t x = -1;
   int32_t y = -1;
   const AboutPart part = machinePoint(screen, b.x, b.y, x, y) ? aboutPartAt(x, y) : AboutPart::None;
-  if (b.type == SDL_MOUSEBUTTONDOWN) {
-    s.box.pressed = part;
-  } else {
-    if (part != AboutPart::None && part == s.box.pressed) {
-      hideAbout(screen, run, s);
-    } else {
-      s.box.pressed = AboutPart::None;
-    }
+  if (aboutPointer(s.box, b.type == SDL_MOUSEBUTTONDOWN, b.button == SDL_BUTTON_LEFT, part)) {
+    hideAbout(screen, run, s);
   }
 }
 
@@ -289,10 +277,8 @@ void onEvent(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const SDL
 
 // How long the loop may sleep before the next timer is due; -1 for no timer.
 int32_t waitMs(const ShellRun& run, const LoopState& s, uint64_t now) {
-  uint64_t wait = UINT64_MAX;
-  if (ticking(run, s)) wait = msUntilDue(s.clock, now);
-  if (s.box.open) wait = std::min(wait, s.box.nextClear > now ? s.box.nextClear - now : 0);
-  return wait == UINT64_MAX ? -1 : static_cast<int32_t>(wait);
+  const int64_t wait = timerWaitMs(s.clock, ticking(run, s), s.box, now);
+  return static_cast<int32_t>(std::min<int64_t>(wait, INT32_MAX));
 }
 
 void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {

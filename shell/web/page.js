@@ -1,15 +1,12 @@
-// The Zelvora page: loads the wasm module and its data file, runs the
-// machine's 200 ms clock, takes keys and the drop buttons, shows the About
-// box, plays cues through WebAudio and keeps the medals in local storage.
+// The Zelvora page: loads the wasm module and its data file, hands the
+// module the browser's keys, buttons, clicks and timer wake-ups (the module
+// decides what they do and when its timers are due), shows its screen, plays
+// cues through WebAudio and keeps the medals in local storage.
 // With ?replay=FILE&ticks=N it is the check mode: it plays the replay file
 // as fast as it can and shows the last trace line and frame hash.
 "use strict";
 
 (function () {
-  const kOnTimeMs = 10;        // a tick this late still keeps the rhythm
-  const kAboutPeriodMs = 50;   // the About box's timer
-  const kVkLeft = 0x25;
-  const kVkRight = 0x27;
   const kCreditsKey = "zelvora.credits";
   const kMaxCheckTicks = 1000000;  // a few minutes: the check mode never runs on for hours
 
@@ -118,9 +115,13 @@
     const f = (name, ret, args) => M.cwrap(name, ret, args);
     return {
       start: f("zelvoraStart", null, ["number"]),
-      key: f("zelvoraKey", null, ["number"]),
-      tick: f("zelvoraTick", null, []),
-      tickPeriodMs: f("zelvoraTickMilliseconds", "number", []),
+      startClock: f("zelvoraStartClock", null, ["number"]),
+      keyDown: f("zelvoraKeyDown", "number",
+                 ["string", "string", "number", "number", "number", "number", "number", "number"]),
+      button: f("zelvoraButton", null, ["string", "number"]),
+      pointer: f("zelvoraPointer", null, ["number", "number", "number", "number"]),
+      timers: f("zelvoraTimers", "number", ["number"]),
+      timerWait: f("zelvoraTimerWait", "number", ["number"]),
       ticksDone: f("zelvoraTicksDone", "number", []),
       credits: f("zelvoraCredits", "number", []),
       traceLine: f("zelvoraTraceLine", "string", []),
@@ -128,11 +129,7 @@
       screenPixels: f("zelvoraScreen", "number", []),
       screenWidth: f("zelvoraScreenWidth", "number", []),
       screenHeight: f("zelvoraScreenHeight", "number", []),
-      openAbout: f("zelvoraOpenAbout", null, ["number"]),
-      closeAbout: f("zelvoraCloseAbout", null, []),
       aboutOpen: f("zelvoraAboutOpen", "number", []),
-      aboutTimer: f("zelvoraAboutTimer", "number", ["number"]),
-      aboutPart: f("zelvoraAboutPart", "number", ["number", "number"]),
       check: f("zelvoraCheck", "string", ["string", "number"]),
     };
   }
@@ -147,8 +144,15 @@
     context2d.putImageData(image, 0, 0);
     page.ticks = api.ticksDone();
     page.credits = api.credits();
+    page.about = api.aboutOpen() !== 0;
     ticksOut.value = String(page.ticks);
     creditsOut.value = String(page.credits);
+  }
+
+  // The canvas holds the module's screen, at its size.
+  function showScreenSize() {
+    screen.width = api.screenWidth();
+    screen.height = api.screenHeight();
   }
 
   // Whole factors of device pixels, so every machine pixel is a crisp block
@@ -251,90 +255,66 @@
     try { window.localStorage.setItem(kCreditsKey, String(credits)); } catch (e) { /* not kept */ }
   }
 
-  // ---- the clock: one tick every 200 ms; a late tick delays the next ----
-  let nextDue = 0;
-  function scheduleTick() {
-    window.setTimeout(onTimer, Math.max(0, nextDue - performance.now()));
+  // ---- the module's timers (the tick, the About box's): it says when ----
+  let timer = 0;
+  function scheduleTimer() {
+    window.clearTimeout(timer);
+    const wait = api.timerWait(performance.now());
+    if (wait >= 0) timer = window.setTimeout(onTimer, wait);
   }
   function onTimer() {
-    const now = performance.now();
-    if (now + 1 < nextDue) {  // woken early: wait for the due time
-      scheduleTick();
-      return;
+    if (api.timers(performance.now())) {
+      keepCredits();
+      present();
     }
-    nextDue = (now <= nextDue + kOnTimeMs ? nextDue : now) + api.tickPeriodMs();
-    api.tick();
-    keepCredits();
-    present();
-    scheduleTick();
+    scheduleTimer();
   }
 
-  // ---- the About box ----
-  let aboutTimer = 0;
-  let pressedPart = 0;
-  function showAbout() {
-    if (api.aboutOpen()) return;
-    api.openAbout(performance.now());
-    page.about = true;
-    aboutTimer = window.setInterval(() => {
-      if (api.aboutTimer(performance.now())) present();
-    }, kAboutPeriodMs);
+  // What an event changed is shown at once; it may have opened or closed
+  // the About box, whose timer the next wake-up then follows.
+  function afterInput() {
+    keepCredits();
     present();
+    scheduleTimer();
   }
-  function hideAbout() {
-    if (!api.aboutOpen()) return;
-    api.closeAbout();
-    page.about = false;
-    window.clearInterval(aboutTimer);
-    present();
+
+  // ---- keys, buttons and clicks, as they come ----
+  function onKeyDown(event) {
+    startAudio();
+    const taken = api.keyDown(event.key, event.code, event.shiftKey ? 1 : 0, event.ctrlKey ? 1 : 0,
+                              event.altKey ? 1 : 0, event.metaKey ? 1 : 0, event.repeat ? 1 : 0,
+                              performance.now());
+    if (taken) event.preventDefault();
+    afterInput();
   }
+
   function screenPoint(event) {
     const box = screen.getBoundingClientRect();
     return [Math.floor((event.clientX - box.left) / page.scale),
             Math.floor((event.clientY - box.top) / page.scale)];
   }
-
-  // ---- keys and buttons ----
-  function dropKey(vk) {
-    startAudio();
-    if (api.aboutOpen()) return;  // the open box takes every key
-    api.key(vk);
-    keepCredits();
-    creditsOut.value = String(api.credits());
-    page.credits = api.credits();
+  function onPointer(event, down) {
+    const [x, y] = screenPoint(event);
+    api.pointer(down ? 1 : 0, event.button === 0 ? 1 : 0, x, y);
+    afterInput();
   }
 
-  function onKeyDown(event) {
+  function pressButton(id) {
     startAudio();
-    const opensAbout = event.key === "F1" ||
-        (event.altKey && (event.key === "?" || event.key === "/" || event.code === "Slash"));
-    if (api.aboutOpen()) {
-      if (event.key === "Enter" || event.key === " " || event.key === "Escape") hideAbout();
-      event.preventDefault();
-      return;
-    }
-    if (opensAbout) {
-      if (!event.repeat) showAbout();
-      event.preventDefault();
-    } else if (event.key === "ArrowLeft" && !event.altKey && !event.ctrlKey && !event.metaKey) {
-      dropKey(kVkLeft);
-      event.preventDefault();
-    } else if (event.key === "ArrowRight" && !event.altKey && !event.ctrlKey && !event.metaKey) {
-      dropKey(kVkRight);
-      event.preventDefault();
-    }
+    api.button(id, performance.now());
+    afterInput();
   }
 
-  function bindButton(id, action) {
+  function bindButton(id) {
     const button = document.getElementById(id);
     // pointerdown answers mouse, pen and touch alike, at once.
     button.addEventListener("pointerdown", (event) => {
       event.preventDefault();
-      action();
+      pressButton(id);
     });
     // Keyboard activation of a focused button (Enter or Space) comes as a click.
     button.addEventListener("click", (event) => {
-      if (event.detail === 0) action();
+      if (event.detail === 0) pressButton(id);
     });
   }
 
@@ -343,6 +323,7 @@
     page.state = "running";
     api.start(keptCredits());
     page.startCredits = api.credits();
+    showScreenSize();
     fitToWindow();
     present();
     window.addEventListener("resize", fitToWindow);
@@ -355,23 +336,11 @@
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("touchstart", startAudio, { passive: true });
     window.addEventListener("pointerdown", startAudio);
-    bindButton("drop-left", () => dropKey(kVkLeft));
-    bindButton("drop-right", () => dropKey(kVkRight));
-    bindButton("about-button", () => { startAudio(); showAbout(); });
-    screen.addEventListener("pointerdown", (event) => {
-      if (!api.aboutOpen()) return;
-      const [x, y] = screenPoint(event);
-      pressedPart = api.aboutPart(x, y);
-    });
-    screen.addEventListener("pointerup", (event) => {
-      if (!api.aboutOpen()) return;
-      const [x, y] = screenPoint(event);
-      const part = api.aboutPart(x, y);
-      if (part !== 0 && part === pressedPart) hideAbout();
-      pressedPart = 0;
-    });
-    nextDue = performance.now() + api.tickPeriodMs();
-    scheduleTick();
+    for (const id of ["drop-left", "drop-right", "about-button"]) bindButton(id);
+    screen.addEventListener("pointerdown", (event) => onPointer(event, true));
+    screen.addEventListener("pointerup", (event) => onPointer(event, false));
+    api.startClock(performance.now());
+    scheduleTimer();
   }
 
   // ---- the check mode ----
@@ -395,6 +364,7 @@
     if (error !== "") throw new Error(error.replace("/check.replay", file));
     document.getElementById("trace").value = api.traceLine();
     document.getElementById("frame-hash").value = api.frameHash();
+    showScreenSize();
     fitToWindow();
     present();
     page.state = "checked";

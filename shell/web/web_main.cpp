@@ -1,16 +1,20 @@
-// The browser program's side in WebAssembly: the machine, its canvas and the
-// About box, driven by the page's script (shell/web/zelvora.js) through the
-// functions below. The script owns the clock, the keys, the sound and the
-// page; this side owns everything the game computes and draws.
+// The browser program's side in WebAssembly: the machine, its canvas, the
+// About box and the input core, driven by the page's script
+// (shell/web/page.js) through the functions below. The script hands over the
+// browser's key, pointer and timer events as they come and owns the sound and
+// the page; this side decides what they do, and owns everything the game
+// computes and draws.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/geometry.h"
+#include "catalog/window.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
@@ -20,14 +24,16 @@
 #include "machine/trace.h"
 #include "replay/replay_file.h"
 #include "shell/common/about_box.h"
+#include "shell/common/dom_keys.h"
 #include "shell/common/icon_file.h"
+#include "shell/common/input_core.h"
 #include "sound/cue_webaudio.h"
 
 namespace {
 
 // The part of the machine's canvas the window shows (its client area).
-constexpr int32_t kScreenWidth = 384;
-constexpr int32_t kScreenHeight = 391;
+constexpr int32_t kScreenWidth = kClientWidth;
+constexpr int32_t kScreenHeight = kClientHeight;
 
 MachineState machine;
 Canvas gameCanvas;
@@ -36,6 +42,7 @@ Canvas aboutOverlay;
 
 struct WebRun {
   int64_t ticksDone = 0;
+  TickClock clock;
   AboutBox box;
   std::optional<IconPicture> icon;
   std::vector<uint8_t> screen;  // RGBA, kScreenWidth x kScreenHeight
@@ -43,6 +50,40 @@ struct WebRun {
 };
 
 WebRun run;
+
+// The page's clocks count milliseconds as doubles; the input core whole ones.
+uint64_t wholeMs(double ms) {
+  return ms > 0 ? static_cast<uint64_t>(ms) : 0;
+}
+
+void showAbout(uint64_t nowMs) {
+  openAbout(run.box, aboutCanvas, nowMs);
+  drawAbout(aboutOverlay, aboutCanvas, run.icon ? &*run.icon : nullptr);
+}
+
+// Carries out what the input core decided; the page has no pause, mute, panel,
+// demo, full screen or quit of its own (see the core's host table).
+void act(const InputDecision& decided, uint64_t nowMs) {
+  switch (decided.action) {
+    case InputAction::Game:
+      dropCoin(machine, decided.vk);
+      break;
+    case InputAction::OpenAbout:
+      showAbout(nowMs);
+      break;
+    case InputAction::CloseAbout:
+      closeAboutBox(run.box);
+      break;
+    default:
+      break;
+  }
+}
+
+InputView view() {
+  InputView v;
+  v.aboutOpen = run.box.open;
+  return v;
+}
 
 void traceLastTick() {
   run.line = traceLine(machine, run.ticksDone, webCuesIssued());
@@ -87,15 +128,38 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   traceLastTick();
 }
 
-// A key-down from the page, as a Win32 virtual-key code.
-EMSCRIPTEN_KEEPALIVE void zelvoraKey(int32_t vk) {
-  dropCoin(machine, vk);
+// A key-down from the page, with its `key` and `code` and the modifiers
+// held: 1 when the program used it (the page keeps it from the browser).
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraKeyDown(const char* key, const char* code, int32_t shift,
+                                            int32_t ctrl, int32_t alt, int32_t meta,
+                                            int32_t repeat, double nowMs) {
+  const KeyDown down = domKeyDown(key, code, shift != 0, ctrl != 0, alt != 0, meta != 0, repeat != 0);
+  const InputDecision decided = decideKey(InputHost::Page, view(), down);
+  act(decided, wholeMs(nowMs));
+  return decided.taken ? 1 : 0;
 }
 
-// The period of the page's clock: one tick of the machine.
-EMSCRIPTEN_KEEPALIVE int32_t zelvoraTickMilliseconds() {
-  return kTickMilliseconds;
+// A press of one of the page's buttons, named by its element's id.
+EMSCRIPTEN_KEEPALIVE void zelvoraButton(const char* id, double nowMs) {
+  const std::string_view name = id;
+  ButtonDown button;
+  if (name == "drop-left") button.coinVk = kVkLeft;
+  if (name == "drop-right") button.coinVk = kVkRight;
+  button.opensAbout = name == "about-button";
+  act(decideButton(view(), button), wholeMs(nowMs));
 }
+
+// A pointer button going down or up on the screen at (x, y) in machine
+// pixels; `primary` for the main button (or a touch).
+EMSCRIPTEN_KEEPALIVE void zelvoraPointer(int32_t down, int32_t primary, int32_t x, int32_t y) {
+  if (aboutPointer(run.box, down != 0, primary != 0, aboutPartAt(x, y))) closeAboutBox(run.box);
+}
+
+// The machine's clock starts: its first tick is a period on.
+EMSCRIPTEN_KEEPALIVE void zelvoraStartClock(double nowMs) {
+  startClock(run.clock, kTickPeriodMs, wholeMs(nowMs));
+}
+
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   clearWebCues();
   {
@@ -133,26 +197,30 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraScreen() {
   return run.screen.data();
 }
 
-EMSCRIPTEN_KEEPALIVE void zelvoraOpenAbout(double nowMs) {
-  openAbout(run.box, aboutCanvas, static_cast<uint64_t>(nowMs));
-  drawAbout(aboutOverlay, aboutCanvas, run.icon ? &*run.icon : nullptr);
-}
-EMSCRIPTEN_KEEPALIVE void zelvoraCloseAbout() {
-  closeAbout(run.box);
-}
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraAboutOpen() {
   return run.box.open ? 1 : 0;
 }
-// The box's timer: 1 when it fired and the box was drawn again.
-EMSCRIPTEN_KEEPALIVE int32_t zelvoraAboutTimer(double nowMs) {
-  if (!aboutTimer(run.box, aboutCanvas, static_cast<uint64_t>(nowMs))) return 0;
-  drawAbout(aboutOverlay, aboutCanvas, run.icon ? &*run.icon : nullptr);
-  return 1;
+
+// Runs what is due at `nowMs`: the tick, the About box's timer. 1 when the
+// screen has changed.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraTimers(double nowMs) {
+  const uint64_t now = wholeMs(nowMs);
+  int32_t changed = 0;
+  if (tickDue(run.clock, now)) {
+    tickStarted(run.clock, now);
+    zelvoraTick();
+    changed = 1;
+  }
+  if (aboutTimer(run.box, aboutCanvas, now)) {
+    drawAbout(aboutOverlay, aboutCanvas, run.icon ? &*run.icon : nullptr);
+    changed = 1;
+  }
+  return changed;
 }
-// What a point of the screen is in the box: 0 nothing, 1 OK, 2 the close button.
-EMSCRIPTEN_KEEPALIVE int32_t zelvoraAboutPart(int32_t x, int32_t y) {
-  const AboutPart part = aboutPartAt(x, y);
-  return part == AboutPart::Ok ? 1 : part == AboutPart::Close ? 2 : 0;
+
+// Milliseconds until the next timer is due (0: due now); the tick always runs.
+EMSCRIPTEN_KEEPALIVE double zelvoraTimerWait(double nowMs) {
+  return static_cast<double>(timerWaitMs(run.clock, true, run.box, wholeMs(nowMs)));
 }
 
 // The check mode: from a fresh set-up, plays the replay file at `path` for

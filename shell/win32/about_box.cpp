@@ -3,16 +3,14 @@
 
 #include <cstdint>
 
+#include "catalog/window.h"
 #include "shell/win32/main_window.h"
 #include "shell/win32/win32_surface.h"
 
 namespace {
 
-constexpr int32_t kAboutWidth = 500;
-constexpr int32_t kAboutHeight = 100;
 // Timer 1 of the box's own window: it never meets the main window's timer 1.
 constexpr UINT_PTR kAboutTimer = 1;
-constexpr UINT kAboutMilliseconds = 50;
 
 }  // namespace
 
@@ -20,8 +18,8 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_INITDIALOG:
       // A new memory DC and back buffer replace those of the previous opening.
-      attach(aboutCanvas, dialog, kAboutWidth, kAboutHeight);
-      SetTimer(dialog, kAboutTimer, kAboutMilliseconds, nullptr);
+      attach(aboutCanvas, dialog, kAboutBandWidth, kAboutBandHeight);
+      SetTimer(dialog, kAboutTimer, kAboutTimerMilliseconds, nullptr);
       return TRUE;
     case WM_TIMER:
       aboutCanvas.clearBlack();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "shell/sdl/key_map.h"
-#include "shell/sdl/key_route.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/screen.h"
 
@@ -52,48 +51,109 @@ TEST(KeyMap, GivesTheWin32VirtualKeyCode) {
   }
 }
 
+// An SDL key-down as the Linux program routes it: through its key map into
+// the input core.
+InputDecision route(SDL_Keycode sym, SDL_Scancode scancode, Uint16 modifiers, bool paused = false,
+                    bool repeat = false) {
+  SDL_Keysym key{};
+  key.sym = sym;
+  key.scancode = scancode;
+  key.mod = modifiers;
+  InputView view;
+  view.paused = paused;
+  return decideKey(InputHost::Desktop, view, keyDownFor(key, repeat));
+}
+
+InputDecision route(SDL_Keycode sym, Uint16 modifiers) {
+  return route(sym, SDL_GetScancodeFromKey(sym), modifiers);
+}
+
+TEST(KeyMap, GivesTheInputCoreTheCodeTheCharacterAndTheModifiers) {
+  SDL_Keysym key{};
+  key.sym = SDLK_SLASH;
+  key.scancode = SDL_SCANCODE_SLASH;
+  key.mod = KMOD_LALT | KMOD_RSHIFT | KMOD_CAPS | KMOD_NUM;
+  KeyDown down = keyDownFor(key, true);
+  EXPECT_EQ(down.vk, kVkOem2);
+  EXPECT_EQ(down.typed, '/');
+  EXPECT_EQ(down.modifiers, kModAlt | kModShift);  // Caps Lock and Num Lock are no modifiers
+  EXPECT_TRUE(down.repeat);
+  key.sym = SDLK_LEFT;
+  key.scancode = SDL_SCANCODE_LEFT;
+  key.mod = KMOD_RCTRL | KMOD_LGUI;
+  down = keyDownFor(key, false);
+  EXPECT_EQ(down.vk, kVkLeft);
+  EXPECT_EQ(down.typed, 0);
+  EXPECT_EQ(down.modifiers, kModCtrl | kModLogo);
+  EXPECT_FALSE(down.repeat);
+  key.sym = SDLK_QUESTION;
+  key.mod = KMOD_NONE;
+  EXPECT_EQ(keyDownFor(key, false).typed, '?');
+}
+
 struct RouteCase {
   const char* name;
   SDL_Keycode sym;
   Uint16 modifiers;
-  MainKeyAction action;
+  InputAction action;
   int32_t vk;
 };
 
 TEST(KeyRoute, MenuCommandsSystemKeysAndGameKeys) {
   const RouteCase cases[] = {
-      {"Right", SDLK_RIGHT, KMOD_NONE, MainKeyAction::Game, 0x27},
-      {"Left with Shift", SDLK_LEFT, KMOD_LSHIFT, MainKeyAction::Game, 0x25},
-      {"Ctrl alone", SDLK_LCTRL, KMOD_LCTRL, MainKeyAction::Game, 0x11},
-      {"Alt+?", SDLK_SLASH, KMOD_LALT | KMOD_LSHIFT, MainKeyAction::OpenAbout, 0},
-      {"Alt+/", SDLK_SLASH, KMOD_LALT, MainKeyAction::OpenAbout, 0},
-      {"F1", SDLK_F1, KMOD_NONE, MainKeyAction::OpenAbout, 0},
-      {"/ without Alt", SDLK_SLASH, KMOD_NONE, MainKeyAction::Game, 0xBF},
-      {"Ctrl+Q", SDLK_q, KMOD_LCTRL, MainKeyAction::Quit, 0},
-      {"Alt+F4", SDLK_F4, KMOD_LALT, MainKeyAction::Quit, 0},
-      {"Q", SDLK_q, KMOD_NONE, MainKeyAction::Game, 'Q'},
-      {"Ctrl+Shift+Q", SDLK_q, KMOD_LCTRL | KMOD_LSHIFT, MainKeyAction::Game, 'Q'},
-      {"Alt+Right is a system key", SDLK_RIGHT, KMOD_RALT, MainKeyAction::Ignore, 0},
-      {"Alt itself", SDLK_LALT, KMOD_LALT, MainKeyAction::Ignore, 0},
-      {"F10", SDLK_F10, KMOD_NONE, MainKeyAction::Ignore, 0},
-      {"no code", SDLK_AUDIOPLAY, KMOD_NONE, MainKeyAction::Ignore, 0},
+      {"Right", SDLK_RIGHT, KMOD_NONE, InputAction::Game, 0x27},
+      {"Left with Shift", SDLK_LEFT, KMOD_LSHIFT, InputAction::Game, 0x25},
+      {"Ctrl alone", SDLK_LCTRL, KMOD_LCTRL, InputAction::Game, 0x11},
+      {"Ctrl+Left drops a coin", SDLK_LEFT, KMOD_LCTRL, InputAction::Game, 0x25},
+      {"Alt+F1 is a system key", SDLK_F1, KMOD_LALT, InputAction::None, 0},
+      {"Alt+keypad /", SDLK_KP_DIVIDE, KMOD_RALT, InputAction::OpenAbout, 0},
+      {"F11", SDLK_F11, KMOD_NONE, InputAction::Fullscreen, 0},
+      {"Alt+Enter", SDLK_RETURN, KMOD_LALT, InputAction::Fullscreen, 0},
+      {"Alt+keypad Enter", SDLK_KP_ENTER, KMOD_RALT, InputAction::Fullscreen, 0},
+      {"Ctrl+F11 is the game's", SDLK_F11, KMOD_LCTRL, InputAction::Game, 0x7A},
+      {"Alt+?", SDLK_SLASH, KMOD_LALT | KMOD_LSHIFT, InputAction::OpenAbout, 0},
+      {"Alt+/", SDLK_SLASH, KMOD_LALT, InputAction::OpenAbout, 0},
+      {"F1", SDLK_F1, KMOD_NONE, InputAction::OpenAbout, 0},
+      {"/ without Alt", SDLK_SLASH, KMOD_NONE, InputAction::Game, 0xBF},
+      {"Ctrl+Q", SDLK_q, KMOD_LCTRL, InputAction::Quit, 0},
+      {"Alt+F4", SDLK_F4, KMOD_LALT, InputAction::Quit, 0},
+      {"Q", SDLK_q, KMOD_NONE, InputAction::Game, 'Q'},
+      {"Ctrl+Shift+Q", SDLK_q, KMOD_LCTRL | KMOD_LSHIFT, InputAction::Game, 'Q'},
+      {"Alt+Right is a system key", SDLK_RIGHT, KMOD_RALT, InputAction::None, 0},
+      {"Alt itself", SDLK_LALT, KMOD_LALT, InputAction::None, 0},
+      {"F10", SDLK_F10, KMOD_NONE, InputAction::None, 0},
+      {"no code", SDLK_AUDIOPLAY, KMOD_NONE, InputAction::None, 0},
   };
   for (const RouteCase& c : cases) {
-    const MainKey routed = routeMainKey(c.sym, SDL_GetScancodeFromKey(c.sym), c.modifiers);
+    const InputDecision routed = route(c.sym, c.modifiers);
     EXPECT_EQ(routed.action, c.action) << c.name;
     EXPECT_EQ(routed.vk, c.vk) << c.name;
   }
 }
 
 TEST(KeyRoute, TheAboutBoxClosesOnOkAndCancelKeysOnly) {
-  EXPECT_TRUE(closesAbout(SDLK_RETURN, KMOD_NONE));
-  EXPECT_TRUE(closesAbout(SDLK_KP_ENTER, KMOD_NONE));
-  EXPECT_TRUE(closesAbout(SDLK_ESCAPE, KMOD_NONE));
-  EXPECT_TRUE(closesAbout(SDLK_SPACE, KMOD_NONE));
-  EXPECT_TRUE(closesAbout(SDLK_F4, KMOD_LALT));
-  EXPECT_FALSE(closesAbout(SDLK_F4, KMOD_NONE));
-  EXPECT_FALSE(closesAbout(SDLK_RIGHT, KMOD_NONE));
-  EXPECT_FALSE(closesAbout(SDLK_q, KMOD_LCTRL));
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 modifiers;
+    bool closes;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, KMOD_NONE, true},  {SDLK_KP_ENTER, KMOD_NONE, true},
+      {SDLK_ESCAPE, KMOD_NONE, true},  {SDLK_SPACE, KMOD_NONE, true},
+      {SDLK_F4, KMOD_LALT, true},      {SDLK_F4, KMOD_NONE, false},
+      {SDLK_RIGHT, KMOD_NONE, false},  {SDLK_q, KMOD_LCTRL, false},
+  };
+  InputView open;
+  open.aboutOpen = true;
+  for (const Case& c : cases) {
+    SDL_Keysym key{};
+    key.sym = c.sym;
+    key.scancode = SDL_GetScancodeFromKey(c.sym);
+    key.mod = c.modifiers;
+    const InputDecision decided = decideKey(InputHost::Desktop, open, keyDownFor(key, false));
+    EXPECT_EQ(decided.action, c.closes ? InputAction::CloseAbout : InputAction::None)
+        << SDL_GetKeyName(c.sym);
+  }
 }
 
 struct CommandCase {
@@ -101,8 +161,8 @@ struct CommandCase {
   SDL_Keycode sym;
   SDL_Scancode scancode;
   Uint16 modifiers;
-  MainKeyAction running;  // what the key does while the machine runs
-  MainKeyAction paused;   // and while it is paused
+  InputAction running;  // what the key does while the machine runs
+  InputAction paused;   // and while it is paused
   int32_t vk;             // the game's key while running
 };
 
@@ -111,54 +171,64 @@ struct CommandCase {
 // game's keys.
 TEST(KeyRoute, PauseMuteAndHowToPlay) {
   const CommandCase cases[] = {
-      {"P", SDLK_p, SDL_SCANCODE_P, KMOD_NONE, MainKeyAction::Pause, MainKeyAction::Pause, 0},
-      {"Shift+P", SDLK_p, SDL_SCANCODE_P, KMOD_LSHIFT, MainKeyAction::Pause, MainKeyAction::Pause,
+      {"P", SDLK_p, SDL_SCANCODE_P, KMOD_NONE, InputAction::Pause, InputAction::Pause, 0},
+      {"Shift+P", SDLK_p, SDL_SCANCODE_P, KMOD_LSHIFT, InputAction::Pause, InputAction::Pause,
        0},
-      {"P with Caps Lock", SDLK_p, SDL_SCANCODE_P, KMOD_CAPS, MainKeyAction::Pause,
-       MainKeyAction::Pause, 0},
-      {"P of a Cyrillic layout", 0x0437, SDL_SCANCODE_P, KMOD_NONE, MainKeyAction::Pause,
-       MainKeyAction::Pause, 0},
-      {"M", SDLK_m, SDL_SCANCODE_M, KMOD_NONE, MainKeyAction::Mute, MainKeyAction::Mute, 0},
-      {"H", SDLK_h, SDL_SCANCODE_H, KMOD_RSHIFT, MainKeyAction::HowToPlay, MainKeyAction::HowToPlay,
+      {"P with Caps Lock", SDLK_p, SDL_SCANCODE_P, KMOD_CAPS, InputAction::Pause,
+       InputAction::Pause, 0},
+      {"P of a Cyrillic layout", 0x0437, SDL_SCANCODE_P, KMOD_NONE, InputAction::Pause,
+       InputAction::Pause, 0},
+      {"M", SDLK_m, SDL_SCANCODE_M, KMOD_NONE, InputAction::Mute, InputAction::Mute, 0},
+      {"H", SDLK_h, SDL_SCANCODE_H, KMOD_RSHIFT, InputAction::ShowPanel, InputAction::ShowPanel,
        0},
-      {"Ctrl+P is the game's", SDLK_p, SDL_SCANCODE_P, KMOD_LCTRL, MainKeyAction::Game,
-       MainKeyAction::Ignore, 'P'},
-      {"Ctrl+M is the game's", SDLK_m, SDL_SCANCODE_M, KMOD_RCTRL, MainKeyAction::Game,
-       MainKeyAction::Ignore, 'M'},
-      {"Logo+H is the game's", SDLK_h, SDL_SCANCODE_H, KMOD_LGUI, MainKeyAction::Game,
-       MainKeyAction::Ignore, 'H'},
-      {"Alt+P is a system key", SDLK_p, SDL_SCANCODE_P, KMOD_LALT, MainKeyAction::Ignore,
-       MainKeyAction::Ignore, 0},
+      {"Ctrl+P is the game's", SDLK_p, SDL_SCANCODE_P, KMOD_LCTRL, InputAction::Game,
+       InputAction::None, 'P'},
+      {"Ctrl+M is the game's", SDLK_m, SDL_SCANCODE_M, KMOD_RCTRL, InputAction::Game,
+       InputAction::None, 'M'},
+      {"Logo+H is the game's", SDLK_h, SDL_SCANCODE_H, KMOD_LGUI, InputAction::Game,
+       InputAction::None, 'H'},
+      {"Alt+P is a system key", SDLK_p, SDL_SCANCODE_P, KMOD_LALT, InputAction::None,
+       InputAction::None, 0},
       {"Enter alone is the game's", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE,
-       MainKeyAction::Game, MainKeyAction::Ignore, 0x0D},
-      {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, MainKeyAction::Game, MainKeyAction::Ignore,
+       InputAction::Game, InputAction::None, 0x0D},
+      {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, InputAction::Game, InputAction::None,
        0x25},
-      {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, MainKeyAction::Game,
-       MainKeyAction::Ignore, 0x27},
-      {"Q", SDLK_q, SDL_SCANCODE_Q, KMOD_NONE, MainKeyAction::Game, MainKeyAction::Ignore, 'Q'},
-      {"F1", SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, MainKeyAction::OpenAbout,
-       MainKeyAction::OpenAbout, 0},
-      {"Ctrl+Q", SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL, MainKeyAction::Quit, MainKeyAction::Quit, 0},
+      {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, InputAction::Game,
+       InputAction::None, 0x27},
+      {"Q", SDLK_q, SDL_SCANCODE_Q, KMOD_NONE, InputAction::Game, InputAction::None, 'Q'},
+      {"F1", SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, InputAction::OpenAbout,
+       InputAction::OpenAbout, 0},
+      {"Ctrl+Q", SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL, InputAction::Quit, InputAction::Quit, 0},
   };
   for (const CommandCase& c : cases) {
-    const MainKey running = routeMainKey(c.sym, c.scancode, c.modifiers);
+    const InputDecision running = route(c.sym, c.scancode, c.modifiers);
     EXPECT_EQ(running.action, c.running) << c.name;
     EXPECT_EQ(running.vk, c.vk) << c.name;
-    const MainKey paused = routePausedKey(c.sym, c.scancode, c.modifiers);
+    const InputDecision paused = route(c.sym, c.scancode, c.modifiers, true);
     EXPECT_EQ(paused.action, c.paused) << c.name << " (paused)";
     EXPECT_EQ(paused.vk, 0) << c.name << " (paused)";
   }
 }
 
 TEST(KeyRoute, AnyKeyButAModifierAloneClosesTheHowToPlayPanel) {
+  InputView panel;
+  panel.panel = true;
+  const auto closes = [&](SDL_Keycode sym, bool repeat) {
+    SDL_Keysym key{};
+    key.sym = sym;
+    key.scancode = SDL_GetScancodeFromKey(sym);
+    return decideKey(InputHost::Desktop, panel, keyDownFor(key, repeat)).action ==
+           InputAction::ClosePanel;
+  };
   for (const SDL_Keycode sym : {SDLK_SPACE, SDLK_ESCAPE, SDLK_h, SDLK_LEFT, SDLK_RIGHT, SDLK_F1,
                                 SDLK_RETURN, SDLK_a, SDLK_KP_5}) {
-    EXPECT_TRUE(closesHowToPlay(sym, false)) << SDL_GetKeyName(sym);
-    EXPECT_FALSE(closesHowToPlay(sym, true)) << SDL_GetKeyName(sym) << " repeated";
+    EXPECT_TRUE(closes(sym, false)) << SDL_GetKeyName(sym);
+    EXPECT_FALSE(closes(sym, true)) << SDL_GetKeyName(sym) << " repeated";
   }
   for (const SDL_Keycode sym : {SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT,
-                                SDLK_RALT, SDLK_LGUI, SDLK_RGUI, SDLK_CAPSLOCK}) {
-    EXPECT_FALSE(closesHowToPlay(sym, false)) << SDL_GetKeyName(sym);
+                                SDLK_RALT, SDLK_LGUI, SDLK_RGUI, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR,
+                                SDLK_MODE, SDLK_UNKNOWN}) {
+    EXPECT_FALSE(closes(sym, false)) << SDL_GetKeyName(sym);
   }
 }
 
@@ -214,24 +284,33 @@ TEST(KeyRoute, TheUsageNamesEveryCommandKey) {
   for (SDL_Keycode sym = SDLK_F1; sym <= SDLK_F12; ++sym) keys.push_back(sym);
   const Uint16 modifierSets[] = {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT,
                                  KMOD_LALT | KMOD_LSHIFT};
+  // The main window and the open About box: every key that does something
+  // there other than reach the game.
+  InputView withAbout;
+  withAbout.aboutOpen = true;
+  const InputView views[] = {InputView{}, withAbout};
+  const auto command = [](const InputView& view, SDL_Keycode sym, Uint16 modifiers) {
+    SDL_Keysym key{};
+    key.sym = sym;
+    key.scancode = SDL_GetScancodeFromKey(sym);
+    key.mod = modifiers;
+    const InputAction action = decideKey(InputHost::Desktop, view, keyDownFor(key, false)).action;
+    return action == InputAction::Game || action == InputAction::None ? InputAction::None : action;
+  };
   const std::string usage = kShellUsage;
   std::vector<std::string> commands;
-  for (const SDL_Keycode sym : keys) {
-    for (const Uint16 modifiers : modifierSets) {
-      const SDL_Scancode scancode = SDL_GetScancodeFromKey(sym);
-      const MainKeyAction action = routeMainKey(sym, scancode, modifiers).action;
-      const bool command = action != MainKeyAction::Game && action != MainKeyAction::Ignore;
-      const bool fullscreen = isFullscreenKey(sym, modifiers);
-      const bool about = closesAbout(sym, modifiers);
-      if (!command && !fullscreen && !about) continue;
-      // A key that does the same with no modifier is named without them
-      // (Ctrl+F1 is F1, Ctrl+Esc in the About box is Esc).
-      const bool plain = (!command || routeMainKey(sym, scancode, KMOD_NONE).action == action) &&
-                         (!fullscreen || isFullscreenKey(sym, KMOD_NONE)) &&
-                         (!about || closesAbout(sym, KMOD_NONE));
-      const std::string label = keyLabel(sym, plain ? Uint16{KMOD_NONE} : modifiers);
-      commands.push_back(label);
-      EXPECT_TRUE(namesKey(usage, label)) << label << " is not in zelvora --help";
+  for (const InputView& view : views) {
+    for (const SDL_Keycode sym : keys) {
+      for (const Uint16 modifiers : modifierSets) {
+        const InputAction action = command(view, sym, modifiers);
+        if (action == InputAction::None) continue;
+        // A key that does the same with no modifier is named without them
+        // (Ctrl+F1 is F1, Ctrl+Esc in the About box is Esc).
+        const bool plain = command(view, sym, KMOD_NONE) == action;
+        const std::string label = keyLabel(sym, plain ? Uint16{KMOD_NONE} : modifiers);
+        commands.push_back(label);
+        EXPECT_TRUE(namesKey(usage, label)) << label << " is not in zelvora --help";
+      }
     }
   }
   // The enumeration finds the commands at all (Ctrl+Q, F1, F11 among them).

@@ -244,6 +244,63 @@ describe("live page", () => {
     assert.equal(await about(), false);
   });
 
+  // The keys route as in the Linux program (the input core's table): a coin
+  // with Ctrl or Shift held too, none with Alt or the logo key; F1 opens the
+  // box, Alt+F1 does not. Only the keys the page uses are kept from the browser.
+  test("which keys drop a coin and open the box, and which reach the browser", async (t) => {
+    const { page } = await openPage(t);
+    await page.evaluate(() => {
+      window.prevented = [];
+      window.addEventListener("keydown", (e) => window.prevented.push(e.defaultPrevented));
+    });
+    const cases = [
+      // key, coins dropped, box open after, kept from the browser
+      ["ArrowLeft", 1, false, true],
+      ["Control+ArrowLeft", 1, false, true],
+      ["Control+ArrowRight", 1, false, true],
+      ["Shift+ArrowRight", 1, false, true],
+      ["Meta+ArrowLeft", 0, false, false],
+      ["ArrowUp", 0, false, false],
+      ["a", 0, false, false],
+      ["F11", 0, false, false],
+      ["Control+q", 0, false, false],
+      ["p", 0, false, false],
+      ["Alt+F1", 0, false, false],
+      ["F1", 0, true, true],
+    ];
+    for (const [key, drops, about, kept] of cases) {
+      const before = await state(page);
+      await page.keyboard.press(key);
+      const after = await state(page);
+      assert.equal(before.credits - after.credits, drops, key);
+      assert.equal(after.about, about, key);
+      assert.equal(await page.evaluate(() => window.prevented.at(-1)), kept, key);
+    }
+    // The open box keeps every key but the browser's F11 to itself.
+    for (const [key, kept] of [["ArrowLeft", true], ["a", true], ["F11", false]]) {
+      await page.keyboard.press(key);
+      assert.equal(await page.evaluate(() => window.prevented.at(-1)), kept, key);
+    }
+    assert.equal((await state(page)).about, true);
+  });
+
+  test("a held coin key repeats, a held F1 does not open the box again", async (t) => {
+    const { page } = await openPage(t);
+    const start = (await state(page)).credits;
+    await page.keyboard.down("ArrowRight");
+    await page.keyboard.down("ArrowRight");  // an auto-repeat
+    await page.keyboard.down("ArrowRight");
+    await page.keyboard.up("ArrowRight");
+    assert.equal((await state(page)).credits, start - 3);
+    await page.keyboard.down("F1");
+    assert.equal((await state(page)).about, true);
+    await page.keyboard.press("Escape");
+    assert.equal((await state(page)).about, false);
+    await page.keyboard.down("F1");  // still held: a repeat
+    assert.equal((await state(page)).about, false);
+    await page.keyboard.up("F1");
+  });
+
   test("on a phone the screen is whole device pixels per machine pixel", async (t) => {
     // 360 x 640 CSS pixels at 3 device pixels each: 2 device pixels a pixel.
     const { page } = await openPage(t, { viewport: { width: 360, height: 640 }, touch: true,
