@@ -210,6 +210,14 @@ describe("live page", () => {
       await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
       assert.equal((await state(page)).startCredits, 10, bad);
     }
+    // More than a machine holds (the int32_t range is not the bound) starts
+    // at the machine's most, where payouts hold it.
+    for (const big of ["2147483647", "1000000000"]) {
+      await page.evaluate((v) => localStorage.setItem("zelvora.credits", v), big);
+      await page.reload();
+      await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
+      assert.equal((await state(page)).startCredits, 999999999, big);
+    }
   });
 
   test("cues decode once and play after a key", async (t) => {
