@@ -57,7 +57,7 @@ struct MachineState {
 
   int32_t stroke = kStrokeStart;  // pusher stroke counter, kStrokeMin..kStrokeMax
   int32_t pusherReturning = 0;
-  int32_t credits = 0;  // 0..kMaxCredits
+  int32_t credits = 0;     // 0..kMaxCredits
   int32_t gateOffset = 0;  // multiple of 12 in 0..144
   int32_t gateReturning = 0;
   int32_t reelSpinning = 0;

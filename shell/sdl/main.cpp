@@ -127,8 +127,9 @@ int main(int argc, char** argv) {
     replayKeys = std::move(parsed.keys);
     if (!parsed.startState.empty()) {
       if (options.player) {
-        std::fprintf(stderr, "zelvora: --player cannot be used with %s, which starts from a "
-                     "snapshot\n", options.replay.c_str());
+        std::fprintf(stderr,
+                     "zelvora: --player cannot be used with %s, which starts from a snapshot\n",
+                     options.replay.c_str());
         return 2;
       }
       const std::string path = startStatePath(options.replay, parsed.startState);

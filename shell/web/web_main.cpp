@@ -42,7 +42,8 @@ struct WebRun {
   std::optional<IconPicture> icon;
   std::vector<uint8_t> screen;  // RGBA, kScreenWidth x kScreenHeight
   std::string line;             // the last trace line, frame hash or error
-  std::vector<std::string> startCues;  // the cues of a restored snapshot's tick
+  // The cues of the tick a restored snapshot follows.
+  std::vector<std::string> startCues;
 };
 
 WebRun run;
@@ -50,8 +51,8 @@ WebRun run;
 // The cues of the last tick; before the first, those of the snapshot the
 // machine was restored from.
 void traceLastTick() {
-  run.line = traceLine(machine, run.ticksDone,
-                       run.startCues.empty() ? webCuesIssued() : run.startCues);
+  run.line =
+      traceLine(machine, run.ticksDone, run.startCues.empty() ? webCuesIssued() : run.startCues);
 }
 
 // The canvas as RGBA bytes, with the About box over it while it is open.

@@ -289,8 +289,9 @@ TEST(Snapshot, NoAcceptedCreditsOverflowInThePayoutsAfterIt) {
   Canvas canvas;
   canvas.attachBuffer(1200, 800);
   int accepted = 0;
-  for (const int32_t credits : {INT32_MAX, INT32_MAX - 1, INT32_MAX - 99, 2'000'000'000,
-                                kMaxCredits + 1, kMaxCredits, kMaxCredits - 50, kMaxCredits - 100, 10}) {
+  for (const int32_t credits :
+       {INT32_MAX, INT32_MAX - 1, INT32_MAX - 99, 2'000'000'000, kMaxCredits + 1, kMaxCredits,
+        kMaxCredits - 50, kMaxCredits - 100, 10}) {
     SCOPED_TRACE("credits " + std::to_string(credits));
     const auto original = setUpMachine();
     for (int32_t slot = kBonusFirst; slot < kBonusFirst + 4; ++slot) {
