@@ -22,6 +22,8 @@ void catchCoin(MachineState& m, int32_t i);
 // What a coin pays when it passes the payout line.
 inline constexpr int32_t kNormalCoinCredits = 1;
 inline constexpr int32_t kBonusCoinCredits = 50;
+// A payout at the most credits a machine holds leaves it there.
+static_assert(kMaxCredits <= INT32_MAX - kBonusCoinCredits);
 
 // The sprite a coin is drawn with: lying on the deck or the field, or
 // falling (a paid coin in the tray too).
@@ -82,7 +84,8 @@ void coinPass(MachineState& m, Canvas& canvas) {
     if (m.coinState[i] == OnField) {
       if (m.coinY[i] > payoutLine(m)) {
         const bool bonus = isBonusSlot(i);
-        m.credits += bonus ? kBonusCoinCredits : kNormalCoinCredits;
+        const int32_t paid = bonus ? kBonusCoinCredits : kNormalCoinCredits;
+        m.credits = m.credits < kMaxCredits - paid ? m.credits + paid : kMaxCredits;
         m.coinState[i] = PaidOut;
         playCue(bonus ? CueId::BonusPayout : CueId::Payout);
         Engine::clearContacts(m, i);

@@ -30,6 +30,11 @@ inline constexpr int32_t kBonusFirst = 4900;  // slots 4900..4999 hold bonus coi
 static_assert(ContactTable::kSlots == kCoinSlots,
               "the contact table has a row for every coin slot");
 
+// The most credits a machine holds: payouts stop adding there, so no run,
+// however long, takes the counter past what an int32_t holds, and a
+// snapshot holds at most this many. No real play comes near it.
+inline constexpr int32_t kMaxCredits = 999'999'999;
+
 struct MachineState {
   // Defined out of line, so a process-wide machine lies in zero-filled storage
   // and is set up at start-up, instead of being stored whole, 6 MB of it, in
@@ -52,7 +57,7 @@ struct MachineState {
 
   int32_t stroke = kStrokeStart;  // pusher stroke counter, kStrokeMin..kStrokeMax
   int32_t pusherReturning = 0;
-  int32_t credits = 0;
+  int32_t credits = 0;     // 0..kMaxCredits
   int32_t gateOffset = 0;  // multiple of 12 in 0..144
   int32_t gateReturning = 0;
   int32_t reelSpinning = 0;

@@ -31,8 +31,9 @@ struct ReplayParse {
 };
 
 // The longest run anything asks for: 100,000,000 ticks of 200 ms, about 231
-// days of play. Replay ticks, --ticks and --freeze-after stay within it, so a
-// run always ends and what is sized by its length stays bounded.
+// days of play. Replay ticks, snapshot ticks, --ticks and --freeze-after stay
+// within it, so a run always ends and what is sized by its length stays
+// bounded; a game that reaches it holds there, as after --freeze-after.
 inline constexpr int64_t kMaxTicks = 100'000'000;
 inline constexpr const char* kMaxTicksText = "100000000 ticks (about 231 days of play)";
 

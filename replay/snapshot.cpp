@@ -1,10 +1,12 @@
 #include "replay/snapshot.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -104,7 +106,7 @@ struct ScalarField {
 constexpr ScalarField kScalars[] = {
     {"stroke", &MachineState::stroke, kStrokeMin, kStrokeMax, 1},
     {"pusherReturning", &MachineState::pusherReturning, 0, 1, 1},
-    {"credits", &MachineState::credits, 0, INT32_MAX, 1},
+    {"credits", &MachineState::credits, 0, kMaxCredits, 1},
     {"gateOffset", &MachineState::gateOffset, 0, kGateMaxOffset, kGateStep},
     {"gateReturning", &MachineState::gateReturning, 0, 1, 1},
     {"reelSpinning", &MachineState::reelSpinning, 0, 1, 1},
@@ -423,15 +425,36 @@ bool decodeSnapshot(const uint8_t* data, size_t size, MachineState& machine, int
   return true;
 }
 
+namespace {
+constexpr std::string_view kTempInfix = ".tmp";
+}  // namespace
+
+int64_t snapshotTempWriter(const std::string& path, const std::string& fileName) {
+  const std::string own = fs::path(path).filename().string();
+  const std::string_view name(fileName);
+  if (own.empty() || name.size() <= own.size() + kTempInfix.size() ||
+      name.substr(0, own.size()) != own ||
+      name.substr(own.size(), kTempInfix.size()) != kTempInfix) {
+    return -1;
+  }
+  const std::string_view digits = name.substr(own.size() + kTempInfix.size());
+  if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  int64_t id = -1;
+  std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  return id;
+}
+
 bool writeSnapshotFile(const std::string& path, const MachineState& machine, int64_t tick,
                        std::string& error, const std::vector<std::string>& cues) {
   const std::vector<uint8_t> bytes = encodeSnapshot(machine, tick, cues);
   // A name of this process's own beside the file, so two writers never share
   // a temporary file; the rename is atomic within the folder.
 #ifdef _WIN32
-  const std::string temp = path + ".tmp" + std::to_string(_getpid());
+  const std::string temp = path + std::string(kTempInfix) + std::to_string(_getpid());
 #else
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  const std::string temp = path + std::string(kTempInfix) + std::to_string(getpid());
 #endif
   auto fail = [&](const std::string& what, int err) {
     error = what + ": " + osReason(err);
@@ -475,21 +498,36 @@ bool writeSnapshotFile(const std::string& path, const MachineState& machine, int
   return true;
 }
 
-bool readSnapshotFile(const std::string& path, MachineState& machine, int64_t& tick,
-                      std::string& error, std::vector<std::string>* cues) {
-  auto fail = [&](const std::string& message) {
-    error = path + ": " + message;
-    return false;
-  };
+bool readSnapshotBytes(const std::string& path, std::vector<uint8_t>& bytes, int64_t& tick,
+                       std::string& error) {
   const BoundedRead file = readBoundedFile(path, kMaxSnapshotBytes);
   if (!file.ok) {
-    return fail(file.tooLarge ? "is larger than any snapshot, not a Zelvora snapshot" : file.error);
+    error = path + ": " +
+            (file.tooLarge ? "is larger than any snapshot, not a Zelvora snapshot" : file.error);
+    return false;
   }
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file.bytes.data());
+  const auto* data = reinterpret_cast<const uint8_t*>(file.bytes.data());
+  Checked c;
+  std::string reason;
+  if (!check(data, file.bytes.size(), c, reason)) {
+    error = path + ": " + reason;
+    return false;
+  }
+  bytes.assign(data, data + file.bytes.size());
+  tick = c.tick;
+  return true;
+}
+
+bool readSnapshotFile(const std::string& path, MachineState& machine, int64_t& tick,
+                      std::string& error, std::vector<std::string>* cues) {
+  std::vector<uint8_t> bytes;
+  int64_t checkedTick = 0;
+  if (!readSnapshotBytes(path, bytes, checkedTick, error)) return false;
   std::string reason;
   std::vector<std::string> names;
-  if (!decodeSnapshot(bytes, file.bytes.size(), machine, tick, names, reason)) {
-    return fail(reason);
+  if (!decodeSnapshot(bytes.data(), bytes.size(), machine, tick, names, reason)) {
+    error = path + ": " + reason;
+    return false;
   }
   if (cues != nullptr) *cues = std::move(names);
   return true;

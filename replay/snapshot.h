@@ -77,8 +77,20 @@ bool decodeSnapshot(const uint8_t* data, size_t size, MachineState& machine, int
 bool writeSnapshotFile(const std::string& path, const MachineState& machine, int64_t tick,
                        std::string& error, const std::vector<std::string>& cues = {});
 
+// The temporary file writeSnapshotFile writes for `path` first is named
+// "<file name of path>.tmp<process id>". The writer's process id when
+// `fileName` (a name in the same folder) is one of those, else -1.
+int64_t snapshotTempWriter(const std::string& path, const std::string& fileName);
+
 // Reads a snapshot file (a regular file only, bounded in size). False with
 // `error` ("FILE: <reason>") when it can't be read or decoded; `machine` and
 // `tick` are then untouched. `cues`, when given, receives the snapshot's cues.
 bool readSnapshotFile(const std::string& path, MachineState& machine, int64_t& tick,
                       std::string& error, std::vector<std::string>* cues = nullptr);
+
+// Reads a snapshot file and checks it whole without restoring it: `bytes`
+// then decode later (decodeSnapshot) to the machine after `tick` ticks, so a
+// program can refuse a bad file at start and restore it when it needs it.
+// False with `error` as readSnapshotFile's.
+bool readSnapshotBytes(const std::string& path, std::vector<uint8_t>& bytes, int64_t& tick,
+                       std::string& error);

@@ -14,6 +14,7 @@
 #include "machine/machine_state.h"
 #include "replay/asset_dir.h"
 #include "replay/replay_file.h"
+#include "replay/snapshot.h"
 #include "shell/common/about_box.h"
 #include "shell/sdl/controller.h"
 #include "shell/common/icon_file.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
   }
 
   std::vector<ReplayKey> replayKeys;
+  // A replay that names a snapshot in a '# state:' line plays from it; one
+  // that cannot be read ends the run before the window opens.
+  std::vector<uint8_t> replayStart;
   if (!options.replay.empty()) {
     ReplayParse parsed = readReplayFile(options.replay);
     if (!parsed.error.empty()) {
@@ -121,6 +125,22 @@ int main(int argc, char** argv) {
       return 2;
     }
     replayKeys = std::move(parsed.keys);
+    if (!parsed.startState.empty()) {
+      if (options.player) {
+        std::fprintf(stderr,
+                     "zelvora: --player cannot be used with %s, which starts from a snapshot\n",
+                     options.replay.c_str());
+        return 2;
+      }
+      const std::string path = startStatePath(options.replay, parsed.startState);
+      int64_t tick = 0;
+      std::string error;
+      if (!readSnapshotBytes(path, replayStart, tick, error)) {
+        std::fprintf(stderr, "zelvora: %s starts from a snapshot that cannot be read: %s\n",
+                     options.replay.c_str(), error.c_str());
+        return 2;
+      }
+    }
   }
   // The record file is named from where we were started and must be
   // writable before the game starts, not found unwritable at the end.
@@ -192,6 +212,7 @@ int main(int argc, char** argv) {
   ShellRun run{machine, gameCanvas, aboutCanvas, aboutOverlay, composedOverlay, panelScratch};
   run.icon = icon ? &*icon : nullptr;
   run.replay = options.replay.empty() ? nullptr : &replayKeys;
+  run.replayStart = replayStart.empty() ? nullptr : &replayStart;
   run.freezeAfter = options.freezeAfter;
   run.trace = options.trace;
   run.statePath = statePath;

@@ -1,8 +1,12 @@
 #include "shell/sdl/saved_game.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +65,23 @@ ResumeOutcome resumeSavedGame(const std::string& path, MachineState& machine, in
     message += "kept it as " + bad + " and started a new machine";
   }
   return ResumeOutcome::SetAside;
+}
+
+void removeStaleSaveFiles(const std::string& path) {
+  if (path.empty()) return;
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, ec);
+  if (ec) return;  // no folder yet: nothing was left
+  const pid_t self = getpid();
+  for (const fs::directory_entry& entry : entries) {
+    const int64_t writer = snapshotTempWriter(path, entry.path().filename().string());
+    if (writer <= 0 || writer > INT32_MAX || writer == self) continue;
+    // A process that is still there (or one we may not signal) may be
+    // writing its save right now.
+    if (kill(static_cast<pid_t>(writer), 0) == 0 || errno != ESRCH) continue;
+    if (entry.is_regular_file(ec) && !entry.is_symlink(ec)) fs::remove(entry.path(), ec);
+  }
 }
 
 bool saveGame(const std::string& path, const MachineState& machine, int64_t tick,

@@ -23,6 +23,12 @@ enum class ResumeOutcome {
 ResumeOutcome resumeSavedGame(const std::string& path, MachineState& machine, int64_t& tick,
                               std::string& message);
 
+// Removes what saves killed mid-write left beside `path`: its temporary
+// files ("<path>.tmp<process id>") whose process is no longer running. A
+// save in progress in another running game is left alone, and so is every
+// other file of the folder.
+void removeStaleSaveFiles(const std::string& path);
+
 // Saves the machine after `tick` ticks to `path` (making its folder), whole
 // or not at all. False with a one-line `error` when it can't.
 bool saveGame(const std::string& path, const MachineState& machine, int64_t tick,

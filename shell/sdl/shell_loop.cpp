@@ -63,8 +63,10 @@ void traceTick(const ShellRun& run, const LoopState& s) {
   std::fflush(stdout);
 }
 
+// A machine holds at the last tick a snapshot or a replay can name, so every
+// save and record it makes is one the game reads again.
 bool ticking(const ShellRun& run, const LoopState& s) {
-  if (s.paused || s.howToPlay) return false;
+  if (s.paused || s.howToPlay || s.ticksDone >= kMaxTicks) return false;
   return s.attract || run.freezeAfter < 0 || s.ticksDone < run.freezeAfter;
 }
 
@@ -92,12 +94,19 @@ void startDemo(ShellRun& run, LoopState& s) {
   s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, 0, 0);
 }
 
-// The player's machine: the saved one, or a new one from the set-up. A record
-// of a resumed machine starts from a snapshot of it, saved beside the record.
+// The player's machine: the replay's snapshot, the saved one, or a new one
+// from the set-up. A record of a resumed machine starts from a snapshot of
+// it, saved beside the record.
 void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
   s.ticksDone = 0;
   bool resumed = false;
-  if (!run.statePath.empty() && !run.fresh) {
+  removeStaleSaveFiles(run.statePath);
+  if (run.replayStart != nullptr) {
+    std::string error;
+    resumed = decodeSnapshot(run.replayStart->data(), run.replayStart->size(), run.machine,
+                             s.ticksDone, error);
+    if (!resumed) std::fprintf(stderr, "zelvora: the replay's snapshot: %s\n", error.c_str());
+  } else if (!run.statePath.empty() && !run.fresh) {
     std::string message;
     int64_t tick = 0;
     switch (resumeSavedGame(run.statePath, run.machine, tick, message)) {

@@ -28,6 +28,9 @@ struct ShellRun {
   Canvas& scratch;   // pieces of the how-to-play panel
   const IconPicture* icon = nullptr;
   const std::vector<ReplayKey>* replay = nullptr;  // keys to play instead of the keyboard's
+  // The checked snapshot the replay starts from (its '# state:' line), in
+  // place of the player's machine or the set-up; null for none.
+  const std::vector<uint8_t>* replayStart = nullptr;
   int64_t freezeAfter = -1;
   bool trace = false;
 

@@ -3,7 +3,8 @@
 // decides what they do and when its timers are due), shows its screen, plays
 // cues through WebAudio and keeps the medals in local storage.
 // With ?replay=FILE&ticks=N it is the check mode: it plays the replay file
-// as fast as it can and shows the last trace line and frame hash.
+// (from the snapshot its '# state:' line names, if any) as fast as it can
+// and shows the last trace line and frame hash.
 "use strict";
 
 (function () {
@@ -130,7 +131,8 @@
       screenWidth: f("zelvoraScreenWidth", "number", []),
       screenHeight: f("zelvoraScreenHeight", "number", []),
       aboutOpen: f("zelvoraAboutOpen", "number", []),
-      check: f("zelvoraCheck", "string", ["string", "number"]),
+      replayState: f("zelvoraReplayState", "string", ["string"]),
+      check: f("zelvoraCheck", "string", ["string", "number", "string"]),
     };
   }
 
@@ -351,6 +353,23 @@
     const response = await fetch(url);
     if (!response.ok) throw new Error("the replay " + file + " could not be loaded (HTTP " + response.status + ").");
     window.Module.FS.writeFile("/check.replay", new Uint8Array(await response.arrayBuffer()));
+    // A replay that names a snapshot plays from it: the snapshot comes from
+    // beside the replay, on this site too.
+    const stateName = api.replayState("/check.replay");
+    let statePath = "";
+    if (stateName !== "") {
+      const stateUrl = new URL(stateName, url);
+      if (stateUrl.origin !== window.location.origin) {
+        throw new Error("the snapshot " + stateName + " that " + file + " starts from must come from this site.");
+      }
+      const stateResponse = await fetch(stateUrl);
+      if (!stateResponse.ok) {
+        throw new Error("the snapshot " + stateName + " that " + file + " starts from could not be loaded (HTTP " +
+                        stateResponse.status + ").");
+      }
+      statePath = "/check.state";
+      window.Module.FS.writeFile(statePath, new Uint8Array(await stateResponse.arrayBuffer()));
+    }
     const ticksText = params.get("ticks");
     let ticks = -1;
     if (ticksText !== null) {
@@ -359,9 +378,11 @@
       if (ticks > kMaxCheckTicks) throw new Error("ticks must be at most " + kMaxCheckTicks + ".");
     }
     const started = performance.now();
-    const error = api.check("/check.replay", ticks);
+    const error = api.check("/check.replay", ticks, statePath);
     page.checkMs = performance.now() - started;
-    if (error !== "") throw new Error(error.replace("/check.replay", file));
+    if (error !== "") {
+      throw new Error(error.split("/check.replay").join(file).split("/check.state").join(stateName));
+    }
     document.getElementById("trace").value = api.traceLine();
     document.getElementById("frame-hash").value = api.frameHash();
     showScreenSize();

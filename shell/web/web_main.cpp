@@ -6,6 +6,7 @@
 // computes and draws.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "machine/machine_state.h"
 #include "machine/trace.h"
 #include "replay/replay_file.h"
+#include "replay/snapshot.h"
 #include "shell/common/about_box.h"
 #include "shell/common/dom_keys.h"
 #include "shell/common/icon_file.h"
@@ -47,6 +49,8 @@ struct WebRun {
   std::optional<IconPicture> icon;
   std::vector<uint8_t> screen;  // RGBA, kScreenWidth x kScreenHeight
   std::string line;             // the last trace line, frame hash or error
+  // The cues of the tick a restored snapshot follows.
+  std::vector<std::string> startCues;
 };
 
 WebRun run;
@@ -85,8 +89,11 @@ InputView view() {
   return v;
 }
 
+// The cues of the last tick; before the first, those of the snapshot the
+// machine was restored from.
 void traceLastTick() {
-  run.line = traceLine(machine, run.ticksDone, webCuesIssued());
+  run.line =
+      traceLine(machine, run.ticksDone, run.startCues.empty() ? webCuesIssued() : run.startCues);
 }
 
 // The canvas as RGBA bytes, with the About box over it while it is open.
@@ -123,8 +130,9 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   run.line.reserve(512);
   clearWebCues();
   setupMachine(machine);
-  if (credits >= 0) machine.credits = credits;
+  if (credits >= 0) machine.credits = std::min(credits, kMaxCredits);
   run.ticksDone = 0;
+  run.startCues.clear();
   traceLastTick();
 }
 
@@ -160,8 +168,11 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStartClock(double nowMs) {
   startClock(run.clock, kTickPeriodMs, wholeMs(nowMs));
 }
 
+// A machine holds at the last tick a replay can name, as the other programs do.
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
+  if (run.ticksDone >= kMaxTicks) return;
   clearWebCues();
+  run.startCues.clear();
   {
     const SpriteFrame frame;
     tick(machine, gameCanvas);
@@ -223,25 +234,55 @@ EMSCRIPTEN_KEEPALIVE double zelvoraTimerWait(double nowMs) {
   return static_cast<double>(timerWaitMs(run.clock, true, run.box, wholeMs(nowMs)));
 }
 
-// The check mode: from a fresh set-up, plays the replay file at `path` for
-// `ticks` ticks (a negative count: up to its last key) as fast as it can.
-// Returns "" or the replay file's error; the trace line and frame hash of
-// the last tick are read afterwards.
-EMSCRIPTEN_KEEPALIVE const char* zelvoraCheck(const char* path, double ticks) {
+// The snapshot the replay file at `path` names in its '# state:' line, as
+// written ("" for none, and for a file that cannot be read: zelvoraCheck
+// reports that). The page fetches it from beside the replay.
+EMSCRIPTEN_KEEPALIVE const char* zelvoraReplayState(const char* path) {
+  run.line = readReplayFile(path).startState;
+  return run.line.c_str();
+}
+
+// The check mode: plays the replay file at `path` up to tick `ticks` (counted
+// from the set-up; a negative count: up to its last key) as fast as it can,
+// from a fresh set-up or, when the replay names a snapshot, from that
+// snapshot, fetched by the page to `statePath`. Returns "" or the error; the
+// trace line and frame hash of the last tick are read afterwards.
+EMSCRIPTEN_KEEPALIVE const char* zelvoraCheck(const char* path, double ticks,
+                                              const char* statePath) {
   ReplayParse parsed = readReplayFile(path);
   if (!parsed.error.empty()) {
     run.line = parsed.error;
     return run.line.c_str();
   }
   const std::vector<ReplayKey>& keys = parsed.keys;
-  const int64_t last = ticks >= 0     ? static_cast<int64_t>(ticks)
-                       : keys.empty() ? 0
-                                      : keys.back().tick;
   zelvoraStart(-1);
+  int64_t first = 0;
+  if (!parsed.startState.empty()) {
+    std::vector<std::string> cues;
+    std::string error;
+    if (*statePath == '\0' || !readSnapshotFile(statePath, machine, first, error, &cues)) {
+      zelvoraStart(-1);
+      run.line = std::string(path) + " starts from the snapshot '" +
+                 quoteForMessage(parsed.startState) + "', which " +
+                 (*statePath == '\0' ? std::string("was not given") : "cannot be read: " + error);
+      return run.line.c_str();
+    }
+    run.ticksDone = first;
+    run.startCues = std::move(cues);
+  }
+  const int64_t last = ticks >= 0     ? static_cast<int64_t>(ticks)
+                       : keys.empty() ? first
+                                      : std::max(first, keys.back().tick);
+  if (last < first) {
+    zelvoraStart(-1);
+    run.line = "ticks " + std::to_string(last) + " lies before tick " + std::to_string(first) +
+               ", where the snapshot of " + path + " starts";
+    return run.line.c_str();
+  }
   // The keys of tick n arrive after its trace line: those of the last tick
-  // are not played.
+  // are not played. Keys before the snapshot's tick are in it already.
   size_t next = 0;
-  for (int64_t n = 0; n < last; ++n) {
+  for (int64_t n = first; n < last; ++n) {
     next = playKeysOfTick(keys, next, n, [](int32_t vk) { dropCoin(machine, vk); });
     zelvoraTick();
   }

@@ -32,7 +32,7 @@ std::string stateViolation(const MachineState& m) {
   } ranges[] = {
       {"stroke", m.stroke, -4, 1, 1},
       {"pusherReturning", m.pusherReturning, 0, 1, 1},
-      {"credits", m.credits, 0, INT32_MAX, 1},
+      {"credits", m.credits, 0, kMaxCredits, 1},
       {"gateOffset", m.gateOffset, 0, 144, 12},
       {"gateReturning", m.gateReturning, 0, 1, 1},
       {"reelSpinning", m.reelSpinning, 0, 1, 1},

@@ -281,6 +281,50 @@ TEST(Snapshot, ReusedFreeSlotsKeepTheirRelationsAndBonusSpeed) {
   EXPECT_TRUE(differed);
 }
 
+// Credits are the one field the ticks add to without end. Whatever credits a
+// snapshot is accepted with, the payouts after it never overflow: near the
+// top of the int32_t range it is refused, and where it is accepted the
+// payouts of bonus coins past the payout line only ever add.
+TEST(Snapshot, NoAcceptedCreditsOverflowInThePayoutsAfterIt) {
+  Canvas canvas;
+  canvas.attachBuffer(1200, 800);
+  int accepted = 0;
+  for (const int32_t credits :
+       {INT32_MAX, INT32_MAX - 1, INT32_MAX - 99, 2'000'000'000, kMaxCredits + 1, kMaxCredits,
+        kMaxCredits - 50, kMaxCredits - 100, 10}) {
+    SCOPED_TRACE("credits " + std::to_string(credits));
+    const auto original = setUpMachine();
+    for (int32_t slot = kBonusFirst; slot < kBonusFirst + 4; ++slot) {
+      original->coinState[slot] = OnField;
+      original->coinX[slot] = original->machineX + 150 + 20 * (slot - kBonusFirst);
+      original->coinY[slot] = payoutLine(*original) + 1;
+    }
+    original->credits = credits;
+    const std::vector<uint8_t> bytes = encodeSnapshot(*original, 40);
+    auto m = setUpMachine();
+    int64_t tick40 = 0;
+    std::string error;
+    if (!decodeSnapshot(bytes.data(), bytes.size(), *m, tick40, error)) {
+      EXPECT_NE(error.find("credits out of range"), std::string::npos) << error;
+      EXPECT_GT(credits, kMaxCredits);
+      continue;
+    }
+    ++accepted;
+    for (int32_t n = 0; n < 3; ++n) {
+      const int32_t before = m->credits;
+      {
+        const SpriteFrame frame;
+        tick(*m, canvas);
+      }
+      EXPECT_GE(m->credits, before) << "tick " << n;
+    }
+    // The four bonus coins paid, up to the counter's top, which then holds.
+    EXPECT_GE(m->credits, std::min<int64_t>(int64_t{credits} + 200, kMaxCredits));
+    EXPECT_LE(m->credits, kMaxCredits);
+  }
+  EXPECT_EQ(accepted, 4);
+}
+
 TEST(Snapshot, RefusesEveryTruncation) {
   const std::vector<uint8_t> whole = encodeSnapshot(*smallMachine(), 1234, {"coin.wav"});
   for (size_t size = 0; size < whole.size(); ++size) {

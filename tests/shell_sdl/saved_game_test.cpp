@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "machine/trace.h"
+#include "replay/replay_file.h"
 #include "replay/snapshot.h"
 #include "shell/sdl/settings.h"
 #include "shell/sdl/user_folders.h"
@@ -254,6 +256,67 @@ TEST_F(SavedGame, BadFilesAreKeptAsideAndNothingIsLoaded) {
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     EXPECT_NE(message.find("machine.state.bad"), std::string::npos) << message;
   }
+}
+
+// A save at the last tick a machine reaches resumes there.
+TEST_F(SavedGame, TheLastTickSavesAndResumes) {
+  const std::string path = savedGamePath();
+  const auto original = playedMachine();
+  std::string error;
+  ASSERT_TRUE(saveGame(path, *original, kMaxTicks, error)) << error;
+  auto resumed = std::make_unique<MachineState>();
+  int64_t tick = 0;
+  std::string message;
+  ASSERT_EQ(resumeSavedGame(path, *resumed, tick, message), ResumeOutcome::Resumed) << message;
+  EXPECT_EQ(tick, kMaxTicks);
+  EXPECT_EQ(traceLine(*resumed, tick, {}), traceLine(*original, kMaxTicks, {}));
+}
+
+// Saves killed mid-write leave machine.state.tmp<pid> behind; the next start
+// removes those of processes that are gone, and nothing else: not a running
+// game's save in progress, not another file of the folder.
+TEST_F(SavedGame, StaleTemporaryFilesOfGoneSavesAreRemoved) {
+  const fs::path folder = root / "zelvora";
+  const std::string path = (folder / "machine.state").string();
+  fs::create_directories(folder);
+  // A process that has surely ended: a child that exited and was waited for.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string self = std::to_string(getpid());
+  const std::string parent = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool stays;
+  } files[] = {
+      {"machine.state", true},
+      {"machine.state.tmp" + gone, false},
+      {"machine.state.tmp" + self, true},    // this process: a save in progress
+      {"machine.state.tmp" + parent, true},  // a running process
+      {"machine.state.bad", true},
+      {"machine.state.tmp", true},
+      {"machine.state.tmp" + gone + "x", true},
+      {"machine.state.tmp-" + gone, true},
+      {"other.state.tmp" + gone, true},
+      {"machine.state.bad.tmp" + gone, true},
+      {"settings.tmp" + gone, true},
+  };
+  for (const auto& f : files) writeAll(folder / f.name, "x");
+  fs::create_directory(root / "elsewhere");
+  writeAll(root / "elsewhere" / ("machine.state.tmp" + gone), "x");
+  fs::create_directory(folder / ("machine.state.tmp" + gone + "0"));  // a folder, not a save
+
+  removeStaleSaveFiles(path);
+  for (const auto& f : files) EXPECT_EQ(fs::exists(folder / f.name), f.stays) << f.name;
+  EXPECT_TRUE(fs::exists(root / "elsewhere" / ("machine.state.tmp" + gone)));
+  EXPECT_TRUE(fs::is_directory(folder / ("machine.state.tmp" + gone + "0")));
+
+  // No folder yet, or no place at all: nothing to do, and no harm.
+  removeStaleSaveFiles((root / "absent" / "machine.state").string());
+  removeStaleSaveFiles("");
 }
 
 TEST_F(SavedGame, SavingSaysWhyItCannot) {

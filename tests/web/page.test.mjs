@@ -18,6 +18,7 @@ const root = path.resolve(here, "../..");
 const build = path.resolve(process.env.ZELVORA_WEB_BUILD || path.join(root, "build/web"));
 const siteDir = path.join(build, "site");
 const replayDir = path.join(root, "tests/replays");
+const fixtureDir = path.join(root, "tests/replay/fixtures");
 const nativeReplay = path.join(build, "host/replay/zelvora-replay");
 const shots = process.env.ZELVORA_SHOTS || path.join(build, "screenshots");
 mkdirSync(shots, { recursive: true });
@@ -85,6 +86,52 @@ describe("check mode", () => {
       if (name === "busy") await page.screenshot({ path: path.join(shots, "check-busy-3000.png") });
     });
   }
+
+  // The record a resumed game made names its snapshot: the page fetches it
+  // from beside the replay and plays from it, to the game's own trace and
+  // the native runner's frame; a snapshot it cannot have is named.
+  test("a record of a resumed game plays from the snapshot it names", async (t) => {
+    const record = readFileSync(path.join(fixtureDir, "resumed.replay"));
+    const snapshot = readFileSync(path.join(fixtureDir, "resumed.replay.state"));
+    const trace = readFileSync(path.join(fixtureDir, "resumed.trace"), "utf8").split("\n");
+    const withoutCues = (line) => line.replace(/ cues=[^ ]*/, "");
+    const nativeHash = (ticks) => execFileSync(nativeReplay, ["--assets", path.join(build, "assets"),
+      "--replay", path.join(fixtureDir, "resumed.replay"), "--ticks", String(ticks), "--frame-hash"],
+      { encoding: "utf8" }).trim();
+    const nativeLine = (ticks) => execFileSync(nativeReplay, ["--assets", path.join(build, "assets"),
+      "--replay", path.join(fixtureDir, "resumed.replay"), "--ticks", String(ticks), "--trace"],
+      { encoding: "utf8" }).trim().split("\n").pop();
+    const records = await startServer({ siteDir, replayDir, replace: {
+      "/resumed.replay": record, "/resumed.replay.state": snapshot,
+      "/gone.replay": Buffer.from(record.toString("latin1").replace("resumed.replay.state",
+                                                                     "gone.replay.state"), "latin1"),
+      "/gone.replay.state": null,
+      "/bad.replay": Buffer.from("# state: bad.replay.state\n41 left\n"),
+      "/bad.replay.state": Buffer.from("ZELVSNAP\x01\x00", "latin1"),
+    } });
+    t.after(() => records.close());
+    for (const ticks of [40, 47, 60]) {
+      const { page } = await openPage(t, { url: `${records.url}?replay=resumed.replay&ticks=${ticks}`,
+                                           fakeClock: false });
+      const s = await state(page);
+      assert.equal(s.state, "checked", s.error);
+      const line = await page.textContent("#trace");
+      assert.equal(withoutCues(line), withoutCues(trace[ticks - 40]), `tick ${ticks}`);
+      assert.equal(line, nativeLine(ticks), `tick ${ticks}`);
+      assert.equal(await page.textContent("#frame-hash"), nativeHash(ticks), `tick ${ticks}`);
+    }
+    const cases = [
+      ["resumed.replay&ticks=39", /lies before tick 40/],
+      ["gone.replay", /snapshot gone\.replay\.state that gone\.replay starts from could not be loaded \(HTTP 404\)/],
+      ["bad.replay", /bad\.replay starts from the snapshot 'bad\.replay\.state', which cannot be read: bad\.replay\.state: truncated/],
+    ];
+    for (const [query, message] of cases) {
+      const { page } = await openPage(t, { url: `${records.url}?replay=${query}`, fakeClock: false });
+      const s = await state(page);
+      assert.equal(s.state, "error", query);
+      assert.match(await page.textContent("#status"), message);
+    }
+  });
 
   test("a bad replay is named on the page", async (t) => {
     const cases = [
@@ -162,6 +209,14 @@ describe("live page", () => {
       await page.reload();
       await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
       assert.equal((await state(page)).startCredits, 10, bad);
+    }
+    // More than a machine holds (the int32_t range is not the bound) starts
+    // at the machine's most, where payouts hold it.
+    for (const big of ["2147483647", "1000000000"]) {
+      await page.evaluate((v) => localStorage.setItem("zelvora.credits", v), big);
+      await page.reload();
+      await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
+      assert.equal((await state(page)).startCredits, 999999999, big);
     }
   });
 

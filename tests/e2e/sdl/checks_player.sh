@@ -58,6 +58,14 @@ if start_game first --player --trace; then
     check "zelvora-replay from the saved snapshot gives the resumed run's trace (ticks $saved_tick to $last)" \
       cmp -s <(grep '^tick=' "$work/second.out" | without_cues /dev/stdin) \
       <(without_cues "$work/second-replayed.out")
+    # The game's own --replay plays the record from the snapshot it names too.
+    start_headless second-sdl "$zelvora" --assets "$assets" --replay "$work/second.replay" \
+      --trace --freeze-after "$last"
+    if wait_tick "$last"; then kill -TERM "$game_pid"; fi
+    wait_exit
+    check "zelvora --replay plays the record from its snapshot to the resumed run's trace" \
+      cmp -s <(grep '^tick=' "$work/second.out" | without_cues /dev/stdin) \
+      <(grep '^tick=' "$work/second-sdl.out" | without_cues /dev/stdin)
     "$replayer" --assets "$assets" --state "$work/first.state" --ticks "$saved_tick" --trace \
       >"$work/first-state.out" 2>&1
     check "the resumed machine is the one saved at quit" \
