@@ -448,6 +448,14 @@ int64_t snapshotTempWriter(const std::string& path, const std::string& fileName)
 
 bool writeSnapshotFile(const std::string& path, const MachineState& machine, int64_t tick,
                        std::string& error, const std::vector<std::string>& cues) {
+  // The rename below replaces what `path` names: only ever a regular file,
+  // never a device, a pipe or a folder that happens to stand there.
+  std::error_code statError;
+  const fs::file_status target = fs::status(path, statError);
+  if (fs::exists(target) && !fs::is_regular_file(target)) {
+    error = path + ": not a regular file";
+    return false;
+  }
   const std::vector<uint8_t> bytes = encodeSnapshot(machine, tick, cues);
   // A name of this process's own beside the file, so two writers never share
   // a temporary file; the rename is atomic within the folder.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -544,5 +548,19 @@ TEST_F(SnapshotFile, RefusesWhatIsNotASnapshotFileNamingIt) {
   EXPECT_FALSE(writeSnapshotFile((dir / "no" / "such" / "x.state").string(), *m, 1, error));
   EXPECT_NE(error.find("x.state"), std::string::npos) << error;
 }
+
+#ifndef _WIN32
+// A save never replaces what is not a file (a pipe, a device): the pipe
+// stays a pipe and nothing is left beside it.
+TEST_F(SnapshotFile, NeverReplacesAPipeOrADevice) {
+  const fs::path pipe = dir / "machine.state";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(writeSnapshotFile(pipe.string(), *setUpMachine(), 5, error));
+  EXPECT_EQ(error, pipe.string() + ": not a regular file");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+#endif
 
 }  // namespace
