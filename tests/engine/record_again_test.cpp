@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -95,7 +96,12 @@ Change leaveRideReturn(const MachineState& m, int32_t state, std::mt19937& g) {
 }
 
 // Relations of the state's coins removed: pairs set Unrelated on the table,
-// slots cleared through the engine or on the table, or the whole table.
+// slots cleared through the engine or on the table, or the whole table. The
+// pairs are some relations of random coins of the state (often left from
+// before, with a far coin or one of another state: the second pass leaves
+// them unrelated) and some the first pass made (both coins in the state and
+// within reach), which the second pass must relate again. Without the latter,
+// most small machines would remove no relation a pass restores.
 enum class Removal { PairUnrelated, ThroughEngine, OnTable, WholeTable };
 Change removeRelations(const MachineState& m, int32_t state, std::mt19937& g, Removal how) {
   std::vector<int32_t> slots = slotsIn(m, state);
@@ -110,6 +116,20 @@ Change removeRelations(const MachineState& m, int32_t state, std::mt19937& g, Re
         break;
       }
     }
+  }
+  std::vector<std::pair<int32_t, int32_t>> recorded;
+  for (size_t a = 0; a < slots.size(); ++a) {
+    for (size_t b = a + 1; b < slots.size(); ++b) {
+      const int32_t j = slots[a];
+      const int32_t k = slots[b];
+      if (m.contact.related(j, k) && std::abs(m.coinX[j] - m.coinX[k]) <= kPusherContactReach &&
+          std::abs(m.coinY[j] - m.coinY[k]) <= kPusherContactReach) {
+        recorded.push_back({j, k});
+      }
+    }
+  }
+  for (int32_t n = 0; n < 8 && !recorded.empty(); ++n) {
+    pairs.push_back(recorded[uniform(g, 0, static_cast<int32_t>(recorded.size()) - 1)]);
   }
   return [=](MachineState& target, void (*clear)(MachineState&, int32_t)) {
     if (how == Removal::WholeTable) {
