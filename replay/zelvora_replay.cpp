@@ -23,7 +23,6 @@
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
-#include "sound/cue_recorder.h"
 
 namespace fs = std::filesystem;
 
@@ -175,6 +174,7 @@ struct TickTimes {
 
 MachineState machine;
 Canvas gameCanvas;
+TickOutput tickOutput;  // the cues the trace prints
 
 }  // namespace
 
@@ -268,25 +268,23 @@ int main(int argc, char** argv) {
 
   // The keys of the last tick are not applied: nothing shows them, and a
   // snapshot saved after it leaves them to the run that goes on from it.
-  clearRecordedCues();
   report(startTick, startCues);
   if (startTick < o.ticks) applyKeys(startTick);
   TickTimes tickTimes;
   if (o.timedemo) tickTimes.start();
   const auto runStart = std::chrono::steady_clock::now();
   for (int64_t n = startTick + 1; n <= o.ticks; ++n) {
-    clearRecordedCues();
     const auto start = std::chrono::steady_clock::now();
     {
       const SpriteFrame frame;
-      tick(machine, gameCanvas);
+      tick(machine, gameCanvas, tickOutput);
     }
     if (o.timedemo) {
       tickTimes.add(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count());
     }
-    report(n, recordedCues());
+    if (o.trace) report(n, cueFileNames(tickOutput.cues()));
     if (!o.framesDir.empty() && n % o.every == 0) {
       const std::string path =
           (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
@@ -309,7 +307,7 @@ int main(int argc, char** argv) {
     std::string error;
     const bool ticked = o.ticks > startTick;
     if (!writeSnapshotFile(o.saveState, machine, o.ticks, error,
-                           ticked ? recordedCues() : startCues)) {
+                           ticked ? cueFileNames(tickOutput.cues()) : startCues)) {
       std::fprintf(stderr, "zelvora-replay: %s\n", error.c_str());
       return 1;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "catalog/geometry.h"
@@ -18,6 +19,7 @@
 #include "shell/sdl/overlay.h"
 #include "shell/sdl/saved_game.h"
 #include "shell/sdl/tick_clock.h"
+#include "sound/cue.h"
 #include "sound/cue_sdl.h"
 
 namespace {
@@ -53,10 +55,11 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
 
 // The attract demo's lines are marked, so that no reader takes them for the
 // player's machine.
-void traceTick(const ShellRun& run, const LoopState& s) {
+// `cues`: those of the tick just done; none for a machine just started.
+void traceTick(const ShellRun& run, const LoopState& s, std::span<const CueId> cues = {}) {
   if (!run.trace) return;
   const std::string line =
-      (s.attract ? "demo " : "") + traceLine(run.machine, s.ticksDone, {}) + "\n";
+      (s.attract ? "demo " : "") + traceLine(run.machine, s.ticksDone, cueFileNames(cues)) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
@@ -300,10 +303,11 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     tickStarted(s.clock, now);
     {
       const SpriteFrame frame;
-      tick(run.machine, run.game);
+      tick(run.machine, run.game, run.output);
     }
+    playCues(run.output.cues());
     ++s.ticksDone;
-    traceTick(run, s);
+    traceTick(run, s, run.output.cues());
     if (s.attract) {
       s.nextReplayKey =
           playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey, s.ticksDone);

@@ -21,7 +21,7 @@
 #include "replay/replay_file.h"
 #include "shell/common/about_box.h"
 #include "shell/common/icon_file.h"
-#include "sound/cue_webaudio.h"
+#include "sound/cue.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ constexpr int32_t kScreenWidth = 384;
 constexpr int32_t kScreenHeight = 391;
 
 MachineState machine;
+TickOutput tickOutput;  // the cues and events of the last tick
 Canvas gameCanvas;
 Canvas aboutCanvas;
 Canvas aboutOverlay;
@@ -45,7 +46,7 @@ struct WebRun {
 WebRun run;
 
 void traceLastTick() {
-  run.line = traceLine(machine, run.ticksDone, webCuesIssued());
+  run.line = traceLine(machine, run.ticksDone, cueFileNames(tickOutput.cues()));
 }
 
 // The canvas as RGBA bytes, with the About box over it while it is open.
@@ -80,7 +81,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   run.screen.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   run.icon = readIcoImage("icons/zelvora107.ico", 32);
   run.line.reserve(512);
-  clearWebCues();
+  tickOutput.clear();
   setupMachine(machine);
   if (credits >= 0) machine.credits = credits;
   run.ticksDone = 0;
@@ -97,11 +98,11 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraTickMilliseconds() {
   return kTickMilliseconds;
 }
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
-  clearWebCues();
   {
     const SpriteFrame frame;
-    tick(machine, gameCanvas);
+    tick(machine, gameCanvas, tickOutput);
   }
+  playCues(tickOutput.cues());
   ++run.ticksDone;
 }
 
