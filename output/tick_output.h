@@ -10,7 +10,8 @@
 // events. The tick closes its record when it ends, and the next write (a
 // key's coin or the next tick) opens a new one in place of it. So a caller
 // reads the output after each tick and need not clear it; the record stays
-// as the tick left it until the next coin or tick.
+// as the tick left it until the next coin or tick. An output takes about 250
+// KB: the programs keep theirs beside the machine, tests on the heap.
 #pragma once
 
 #include <array>
@@ -43,11 +44,11 @@ enum class TickEventKind : uint8_t {
 
 struct TickEvent {
   TickEventKind kind{};
-  Chute chute{};   // CoinPlaced only
-  Prize prize{};   // PrizeStarted only
-  int32_t slot{};  // the coin's slot; -1 for events of no coin
-  int32_t x{};     // the coin's x; 0 for events of no coin
-  int32_t value{};
+  Chute chute{};    // CoinPlaced only
+  Prize prize{};    // PrizeStarted only
+  int32_t slot{};   // the coin's slot; -1 for events of no coin
+  int32_t x{};      // the coin's x; 0 for events of no coin
+  int32_t value{};  // CoinPaid: the credits; PrizeStarted: the reel cell; else 0
   bool operator==(const TickEvent&) const = default;
 };
 
