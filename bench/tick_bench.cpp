@@ -65,33 +65,40 @@ Canvas& canvas(bool drawn) {
   return drawn ? attached : detached;
 }
 
+// The tick's cues and events, left unread as in the runner without a trace.
+TickOutput& output() {
+  static const std::unique_ptr<TickOutput> out = std::make_unique<TickOutput>();
+  return *out;
+}
+
 // A copy of the prepared machine, made after one tick of it has loaded the
 // sprites into the cache.
-template <void (*TickFunction)(MachineState&, Canvas&)>
+template <void (*TickFunction)(MachineState&, Canvas&, TickOutput&)>
 std::unique_ptr<MachineState> warmedCopy(const MachineState& prepared, Canvas& target) {
   auto work = std::make_unique<MachineState>();
   *work = prepared;
   {
     const SpriteFrame frame;
-    TickFunction(*work, target);
+    TickFunction(*work, target, output());
   }
   *work = prepared;
   return work;
 }
 
-template <void (*TickFunction)(MachineState&, Canvas&)>
+template <void (*TickFunction)(MachineState&, Canvas&, TickOutput&)>
 void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
   enterAssetDirectory();
   const MachineState& prepared = preparedMachine(load);
   Canvas& target = canvas(drawn);
   const std::unique_ptr<MachineState> work = warmedCopy<TickFunction>(prepared, target);
+  TickOutput& out = output();
   const SpriteCacheStats before = spriteCacheStats();
   for (auto _ : state) {
     state.PauseTiming();
     *work = prepared;
     state.ResumeTiming();
     const SpriteFrame frame;
-    TickFunction(*work, target);
+    TickFunction(*work, target, out);
     benchmark::ClobberMemory();
   }
   const SpriteCacheStats after = spriteCacheStats();
@@ -106,12 +113,13 @@ void tickBenchmark(benchmark::State& state, std::string load, bool drawn) {
 // One stroke cycle of the pusher.
 constexpr int64_t kTicksOn = 10;
 
-template <void (*TickFunction)(MachineState&, Canvas&)>
+template <void (*TickFunction)(MachineState&, Canvas&, TickOutput&)>
 void tickOnBenchmark(benchmark::State& state, std::string load) {
   enterAssetDirectory();
   const MachineState& prepared = preparedMachine(load);
   Canvas& target = canvas(true);
   const std::unique_ptr<MachineState> work = warmedCopy<TickFunction>(prepared, target);
+  TickOutput& out = output();
   int64_t ticked = kTicksOn;
   for (auto _ : state) {
     if (ticked == kTicksOn) {
@@ -121,7 +129,7 @@ void tickOnBenchmark(benchmark::State& state, std::string load) {
       state.ResumeTiming();
     }
     const SpriteFrame frame;
-    TickFunction(*work, target);
+    TickFunction(*work, target, out);
     ++ticked;
     benchmark::ClobberMemory();
   }

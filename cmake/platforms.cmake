@@ -1,16 +1,18 @@
 # The platform targets: each executable links exactly one, which brings its
-# text backend (graphics/) and its cue backend (sound/).
+# text backend (graphics/) and, for the programs that sound, its cue backend
+# (sound/).
 #   zelvora_platform_sdl, _win32, _web  the programs of each platform
-#   zelvora_platform_headless           the platform's text with the cue
-#                                       recorder: zelvora-replay, the bench and
-#                                       the tests that draw text
-#   zelvora_platform_null               no text, the cue recorder: tests that
-#                                       need no font
-# The game's libraries call the text and cue functions the platform defines,
-# so a link line names the platform target after them.
-function(zelvora_platform name text cue)
+#   zelvora_platform_headless           the platform's text, no sound:
+#                                       zelvora-replay, the bench and the
+#                                       tests that draw text (they read the
+#                                       cues from each tick's output)
+#   zelvora_platform_null               no text, no sound: tests that need no
+#                                       font
+# The game's libraries call the text functions the platform defines, so a link
+# line names the platform target after them.
+function(zelvora_platform name text)
   add_library(${name} INTERFACE)
-  target_link_libraries(${name} INTERFACE ${text} ${cue})
+  target_link_libraries(${name} INTERFACE ${text} ${ARGN})
 endfunction()
 
 if(WIN32)
@@ -23,5 +25,5 @@ else()
   set(zelvora_platform_text zelvora_text_freetype)
   zelvora_platform(zelvora_platform_sdl zelvora_text_freetype zelvora_cue_sdl)
 endif()
-zelvora_platform(zelvora_platform_headless ${zelvora_platform_text} zelvora_cue_recorder)
-zelvora_platform(zelvora_platform_null zelvora_text_null zelvora_cue_recorder)
+zelvora_platform(zelvora_platform_headless ${zelvora_platform_text})
+zelvora_platform(zelvora_platform_null zelvora_text_null)

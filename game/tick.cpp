@@ -8,6 +8,6 @@ void setupMachine(MachineState& m) {
   setupMachineWith<GameEngine>(m);
 }
 
-void tick(MachineState& m, Canvas& canvas) {
-  tickWith<GameEngine>(m, canvas);
+void tick(MachineState& m, Canvas& canvas, TickOutput& out) {
+  tickWith<GameEngine>(m, canvas, out);
 }

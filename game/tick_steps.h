@@ -1,6 +1,7 @@
-// One tick: advances the whole machine by one step and draws one complete
-// frame. Simulation and drawing interleave in a fixed order, which decides
-// what each frame shows and where each random draw is taken.
+// One tick: advances the whole machine by one step, draws one complete frame
+// and records its cues and events in `out` (output/tick_output.h). Simulation
+// and drawing interleave in a fixed order, which decides what each frame shows
+// and where each random draw is taken.
 #pragma once
 
 #include "game/frame.h"
@@ -31,13 +32,14 @@ concept ComposesBackdrop = requires(const MachineState& m, Canvas& canvas) {
 };
 
 template <MachineEngine Engine>
-void tickWith(MachineState& m, Canvas& canvas) {
+void tickWith(MachineState& m, Canvas& canvas, TickOutput& out) {
+  out.openRecord();
   if constexpr (ClearsFrame<Engine>) {
     Engine::clearFrame(m, canvas);
   } else {
     canvas.clearBlack();
   }
-  showerStep(m);
+  showerStep(m, out);
   pusherStep<Engine>(m);
   gateStep(m);
   if constexpr (ComposesBackdrop<Engine>) {
@@ -48,13 +50,14 @@ void tickWith(MachineState& m, Canvas& canvas) {
   drawGate(m, canvas);
   drawHud(m, canvas);
   canvas.setPen(3, 255, 255, 0);
-  reelStep(m);
+  reelStep(m, out);
   drawReelFrame(m, canvas);
   canvas.setPen(1, 255, 0, 0);
   canvas.setBrush(255, 0, 0);
   drawLamps(m, canvas);
-  coinPass<Engine>(m, canvas);
-  magicStep(m, canvas);
-  cleanStep(m, canvas);
+  coinPass<Engine>(m, canvas, out);
+  magicStep(m, canvas, out);
+  cleanStep(m, canvas, out);
   drawBonusMarkers(m, canvas);
+  out.closeRecord();
 }

@@ -6,8 +6,9 @@ bool inGate(const MachineState& m, int32_t x, int32_t y) {
          x + kCoinSize <= mouthLeft + kGateMouthWidth;
 }
 
-void catchCoin(MachineState& m, int32_t i) {
+void catchCoin(MachineState& m, int32_t i, TickOutput& out) {
   m.coinState[i] = Free;  // not paid, not counted; position and relations stay
-  playCue(CueId::GateCatch);
+  out.cue(CueId::GateCatch);
+  out.gateCatch(i, m.coinX[i]);
   m.reelSpinning = 1;
 }

@@ -10,20 +10,24 @@
 #include "machine/engine.h"
 #include "machine/machine_rand.h"
 #include "machine/machine_state.h"
-#include "sound/cue.h"
+#include "output/tick_output.h"
 
 // True when a coin with top-left (x, y) lies in the gate's window: its top
 // edge inside the gate band and its whole width inside the mouth.
 bool inGate(const MachineState& m, int32_t x, int32_t y);
 
 // A falling coin entered the gate: it leaves play and sets the reel spinning.
-void catchCoin(MachineState& m, int32_t i);
+void catchCoin(MachineState& m, int32_t i, TickOutput& out);
 
 // What a coin pays when it passes the payout line.
 inline constexpr int32_t kNormalCoinCredits = 1;
 inline constexpr int32_t kBonusCoinCredits = 50;
 // A payout at the most credits a machine holds leaves it there.
 static_assert(kMaxCredits <= INT32_MAX - kBonusCoinCredits);
+
+// A pass catches or pays each coin at most once, with a cue and an event each.
+static_assert(kMaxTickCues >= 2 * size_t{kCoinSlots} + 16);
+static_assert(kMaxTickEvents >= 3 * size_t{kCoinSlots} + 16);
 
 // The sprite a coin is drawn with: lying on the deck or the field, or
 // falling (a paid coin in the tray too).
@@ -52,7 +56,7 @@ void drawCoin(Canvas& canvas, int32_t x, int32_t y, bool lying) {
 // A falling coin accelerates by kFallAcceleration per tick; at or above the drift line it may
 // pause and drifts sideways. It is caught by the gate or lands on the deck.
 template <class Engine>
-void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
+void fallingCoinStep(MachineState& m, Canvas& canvas, TickOutput& out, int32_t i) {
   const bool pauses = m.coinY[i] <= driftLine(m) && machineRand(m) % 5 == 0;
   if (!pauses) {
     m.coinVy[i] += kFallAcceleration;
@@ -60,19 +64,19 @@ void fallingCoinStep(MachineState& m, Canvas& canvas, int32_t i) {
   }
   if (m.coinY[i] <= driftLine(m))
     m.coinX[i] += machineRand(m) % (2 * kDriftReach + 1) - kDriftReach;
-  if (inGate(m, m.coinX[i], m.coinY[i])) catchCoin(m, i);
+  if (inGate(m, m.coinX[i], m.coinY[i])) catchCoin(m, i, out);
   drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], false);
   if (m.coinY[i] >= deckBack(m)) m.coinState[i] = OnPusher;
 }
 
 template <MachineEngine Engine>
-void coinPass(MachineState& m, Canvas& canvas) {
+void coinPass(MachineState& m, Canvas& canvas, TickOutput& out) {
   Engine::beginCoinPass(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
     if (m.coinState[i] == Free) continue;
     // Each block tests the state the blocks before it left, so a coin can pass
     // through several states in one visit.
-    if (m.coinState[i] == Dropping) fallingCoinStep<Engine>(m, canvas, i);
+    if (m.coinState[i] == Dropping) fallingCoinStep<Engine>(m, canvas, out, i);
     if (m.coinState[i] == OnPusher) {
       if (m.coinY[i] < deckEdge(m)) {
         drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);
@@ -87,7 +91,8 @@ void coinPass(MachineState& m, Canvas& canvas) {
         const int32_t paid = bonus ? kBonusCoinCredits : kNormalCoinCredits;
         m.credits = m.credits < kMaxCredits - paid ? m.credits + paid : kMaxCredits;
         m.coinState[i] = PaidOut;
-        playCue(bonus ? CueId::BonusPayout : CueId::Payout);
+        out.cue(bonus ? CueId::BonusPayout : CueId::Payout);
+        out.coinPaid(i, m.coinX[i], bonus ? kBonusCoinCredits : kNormalCoinCredits);
         Engine::clearContacts(m, i);
       } else {
         drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);

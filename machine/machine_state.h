@@ -4,8 +4,9 @@
 // machine/ is the coin machine: this state and its coin pool, the contact
 // relations, the set-up, the pusher, the coin pass, insertion and the shower,
 // the state hash and trace line, and the fast pair-pass engine. It sits below
-// game/ (which orders the steps of a tick) beside prizes/, and draws through
-// graphics/, sounds through sound/ and takes its numbers from catalog/.
+// game/ (which orders the steps of a tick) beside prizes/, draws through
+// graphics/, puts its cues and events into the tick's output (output/) and
+// takes its numbers from catalog/.
 #pragma once
 
 #include <array>

@@ -36,6 +36,13 @@ uint64_t stateHash(const MachineState& m) {
   return h.value;
 }
 
+std::vector<std::string> cueFileNames(std::span<const CueId> cues) {
+  std::vector<std::string> names;
+  names.reserve(cues.size());
+  for (CueId id : cues) names.emplace_back(cueFile(id));
+  return names;
+}
+
 std::string traceLine(const MachineState& m, int64_t tickNumber,
                       const std::vector<std::string>& cues) {
   int32_t inPlay = 0;

@@ -3,9 +3,8 @@
 #include "catalog/geometry.h"
 #include "graphics/game_sprites.h"
 #include "machine/machine_rand.h"
-#include "sound/cue.h"
 
-void cleanStep(MachineState& m, Canvas& canvas) {
+void cleanStep(MachineState& m, Canvas& canvas, TickOutput& out) {
   if (m.cleanPending != 0) {
     m.cleanTimer = kCleanTimerStart;  // a request during the event restarts it
     m.cleanPending = 0;
@@ -13,7 +12,7 @@ void cleanStep(MachineState& m, Canvas& canvas) {
   if (m.cleanTimer <= 0) return;
   m.cleanTimer -= kCleanTimerStep;
   const int32_t v = m.cleanTimer;
-  if (v % kCleanCueSilentEvery != 0) playCue(CueId::Sweep);
+  if (v % kCleanCueSilentEvery != 0) out.cue(CueId::Sweep);
   // The two steps of the walk alternate, starting and ending with the first.
   const bool firstStep = v % (2 * kCleanTimerStep) == 0;
   drawSprite(canvas, firstStep ? SpriteId::Clean : SpriteId::Clean2,

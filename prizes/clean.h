@@ -4,6 +4,7 @@
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 // The event's countdown starts at kCleanTimerStart and falls by
 // kCleanTimerStep per tick, so it is always even.
@@ -16,4 +17,4 @@ inline constexpr int32_t kSweepEndTimer = 10;
 // The cue is silent on the countdown values that are multiples of this.
 inline constexpr int32_t kCleanCueSilentEvery = 10;
 
-void cleanStep(MachineState& m, Canvas& canvas);
+void cleanStep(MachineState& m, Canvas& canvas, TickOutput& out);

@@ -4,7 +4,6 @@
 #include "graphics/game_sprites.h"
 #include "machine/machine_rand.h"
 #include "prizes/lamps.h"
-#include "sound/cue.h"
 
 void gateStep(MachineState& m) {
   if (m.gateReturning == 0) {
@@ -21,35 +20,40 @@ void drawGate(const MachineState& m, Canvas& canvas) {
              m.machineY + kGateY);
 }
 
-void reelStep(MachineState& m) {
+void reelStep(MachineState& m, TickOutput& out) {
   if (m.reelSpinning == 0) return;
-  playCue(CueId::ReelSpin);
+  out.cue(CueId::ReelSpin);
   m.reelPos = m.reelPos < kReelCells - 1 ? m.reelPos + 1 : 0;
   if (machineRand(m) % 20 != 0) return;
-  playCue(CueId::ReelStop);
+  out.cue(CueId::ReelStop);
   m.reelSpinning = 0;
-  reelPrize(m, m.reelPos);
+  reelPrize(m, m.reelPos, out);
 }
 
-void reelPrize(MachineState& m, int32_t pos) {
+void reelPrize(MachineState& m, int32_t pos, TickOutput& out) {
   switch (pos) {
     case 0:
     case 5:
     case 7:
+      out.prizeStarted(Prize::Shower, pos);
       m.showerCoins = kReelShowerCoins;
       break;
     case 1:
-      if (!lampStep(m)) lampStep(m);
+      out.prizeStarted(Prize::TwoLamps, pos);
+      if (!lampStep(m, out)) lampStep(m, out);
       break;
     case 2:
+      out.prizeStarted(Prize::Magic, pos);
       m.magicPending = 1;
       break;
     case 3:
+      out.prizeStarted(Prize::Clean, pos);
       m.cleanPending = 1;
       break;
     case 4:
     case 6:
-      lampStep(m);
+      out.prizeStarted(Prize::Lamp, pos);
+      lampStep(m, out);
       break;
     default:
       break;

@@ -10,6 +10,7 @@
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 // The coins of the reel's shower prize.
 inline constexpr int32_t kReelShowerCoins = 50;
@@ -20,9 +21,9 @@ void gateStep(MachineState& m);
 void drawGate(const MachineState& m, Canvas& canvas);
 
 // While the reel spins: its tick cue, one cell on, and a 1-in-20 stop that
-// hands out the prize of the cell reached.
-void reelStep(MachineState& m);
-void reelPrize(MachineState& m, int32_t pos);
+// hands out the prize of the cell reached (a PrizeStarted event).
+void reelStep(MachineState& m, TickOutput& out);
+void reelPrize(MachineState& m, int32_t pos, TickOutput& out);
 
 // The four lines around the current reel cell, with the canvas's current pen.
 void drawReelFrame(const MachineState& m, Canvas& canvas);

@@ -1,9 +1,8 @@
 #include "prizes/lamps.h"
 
 #include "catalog/geometry.h"
-#include "sound/cue.h"
 
-bool lampStep(MachineState& m) {
+bool lampStep(MachineState& m, TickOutput& out) {
   m.lampCount += 1;
   if (m.lampCount <= kLampsPerRow) return false;
   m.lampCount = 0;
@@ -13,7 +12,8 @@ bool lampStep(MachineState& m) {
   }
   m.showerCoins = kJackpotCoins;
   m.lampRow = 0;
-  playCue(CueId::Goal);
+  out.cue(CueId::Goal);
+  out.goalReached();
   return true;
 }
 

@@ -4,12 +4,13 @@
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 // The coins of the goal's shower.
 inline constexpr int32_t kJackpotCoins = 300;
 
-// One step of the meter; true when it reached the goal.
-bool lampStep(MachineState& m);
+// One step of the meter; true when it reached the goal (a GoalReached event).
+bool lampStep(MachineState& m, TickOutput& out);
 
 // The lit lamps as filled ellipses, with the canvas's current pen and brush.
 void drawLamps(const MachineState& m, Canvas& canvas);

@@ -3,8 +3,10 @@
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 // Ticks the figure shows; the bonus coins come in the last.
 inline constexpr int32_t kMagicTicks = 10;
 
-void magicStep(MachineState& m, Canvas& canvas);
+// Each bonus coin put on the field is a BonusCoinPlaced event.
+void magicStep(MachineState& m, Canvas& canvas, TickOutput& out);

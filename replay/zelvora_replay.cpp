@@ -28,7 +28,6 @@
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
-#include "sound/cue_recorder.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +248,7 @@ struct TickTimes {
 
 MachineState machine;
 Canvas gameCanvas;
+TickOutput tickOutput;  // the cues the trace prints
 
 int run(int argc, char** argv) {
   Options o;
@@ -339,25 +339,23 @@ int run(int argc, char** argv) {
 
   // The keys of the last tick are not applied: nothing shows them, and a
   // snapshot saved after it leaves them to the run that goes on from it.
-  clearRecordedCues();
   if (!report(startTick, startCues)) return 1;
   if (startTick < o.ticks) applyKeys(startTick);
   TickTimes tickTimes;
   if (o.timedemo) tickTimes.start();
   const auto runStart = std::chrono::steady_clock::now();
   for (int64_t n = startTick + 1; n <= o.ticks; ++n) {
-    clearRecordedCues();
     const auto start = std::chrono::steady_clock::now();
     {
       const SpriteFrame frame;
-      tick(machine, gameCanvas);
+      tick(machine, gameCanvas, tickOutput);
     }
     if (o.timedemo) {
       tickTimes.add(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count());
     }
-    if (!report(n, recordedCues())) return 1;
+    if (!report(n, cueFileNames(tickOutput.cues()))) return 1;
     if (!o.framesDir.empty() && n % o.every == 0) {
       const std::string path =
           (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();
@@ -382,7 +380,7 @@ int run(int argc, char** argv) {
     std::string error;
     const bool ticked = o.ticks > startTick;
     if (!writeSnapshotFile(o.saveState, machine, o.ticks, error,
-                           ticked ? recordedCues() : startCues)) {
+                           ticked ? cueFileNames(tickOutput.cues()) : startCues)) {
       printMessage("zelvora-replay: " + error);
       return 1;
     }

@@ -2,9 +2,9 @@
 #pragma once
 
 // Opens the device now rather than on the first cue, so that opening it (which
-// may wait on the sound server) never happens inside a tick, and reads and
+// may wait on the sound server) never happens on a tick's beat, and reads and
 // decodes the game's cues (catalog/cues.h) from the working directory, so
-// that a cue inside a tick reads its file only when it has changed since.
+// that a tick's cue reads its file only when it has changed since.
 // Without a device it says so once on stderr; the game then runs silent.
 // Optional: the first cue opens the device otherwise.
 void startCues();

@@ -1,21 +1,8 @@
-#include "sound/cue_webaudio.h"
-
+// The WebAudio backend of playCue (the browser build). The page's script
+// plays the cue's wave file.
 #include <emscripten.h>
 
 #include "sound/cue.h"
-
-namespace {
-
-std::vector<std::string>& cueLog() {
-  static std::vector<std::string> log = [] {
-    std::vector<std::string> reserved;
-    reserved.reserve(16);
-    return reserved;
-  }();
-  return log;
-}
-
-}  // namespace
 
 // Hands the cue to the page (which decodes each wave once and lets a new cue
 // cut the playing one); without the page's player, as under node, nothing
@@ -28,14 +15,5 @@ EM_JS(void, zelvoraPlayCueInPage, (const char* name), {
 
 void playCue(const char* name) {
   if (name == nullptr) return;
-  cueLog().emplace_back(name);
   zelvoraPlayCueInPage(name);
-}
-
-const std::vector<std::string>& webCuesIssued() {
-  return cueLog();
-}
-
-void clearWebCues() {
-  cueLog().clear();
 }

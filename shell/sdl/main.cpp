@@ -43,6 +43,9 @@ Canvas aboutOverlay;
 Canvas composedOverlay;
 Canvas panelScratch;
 
+// The cues and events of the last tick.
+TickOutput tickOutput;
+
 // The attract demo loops a minute at least, and runs on a while after its
 // last key so that its coins settle.
 constexpr int64_t kDemoLeastTicks = 300;
@@ -209,7 +212,8 @@ int main(int argc, char** argv) {
   startCues();
   startControllers();
 
-  ShellRun run{machine, gameCanvas, aboutCanvas, aboutOverlay, composedOverlay, panelScratch};
+  ShellRun run{machine,         gameCanvas,   aboutCanvas, aboutOverlay,
+               composedOverlay, panelScratch, tickOutput};
   run.icon = icon ? &*icon : nullptr;
   run.replay = options.replay.empty() ? nullptr : &replayKeys;
   run.replayStart = replayStart.empty() ? nullptr : &replayStart;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "catalog/geometry.h"
@@ -20,6 +21,7 @@
 #include "shell/sdl/key_map.h"
 #include "shell/sdl/overlay.h"
 #include "shell/sdl/saved_game.h"
+#include "sound/cue.h"
 #include "sound/cue_sdl.h"
 
 namespace {
@@ -55,10 +57,11 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
 
 // The attract demo's lines are marked, so that no reader takes them for the
 // player's machine.
-void traceTick(const ShellRun& run, const LoopState& s) {
+// `cues`: those of the tick just done; none for a machine just started.
+void traceTick(const ShellRun& run, const LoopState& s, std::span<const CueId> cues = {}) {
   if (!run.trace) return;
   const std::string line =
-      (s.attract ? "demo " : "") + traceLine(run.machine, s.ticksDone, {}) + "\n";
+      (s.attract ? "demo " : "") + traceLine(run.machine, s.ticksDone, cueFileNames(cues)) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
@@ -296,10 +299,11 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     tickStarted(s.clock, now);
     {
       const SpriteFrame frame;
-      tick(run.machine, run.game);
+      tick(run.machine, run.game, run.output);
     }
+    playCues(run.output.cues());
     ++s.ticksDone;
-    traceTick(run, s);
+    traceTick(run, s, run.output.cues());
     if (s.attract) {
       s.nextReplayKey =
           playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey, s.ticksDone);

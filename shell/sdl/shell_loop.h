@@ -10,6 +10,7 @@
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 #include "replay/replay_file.h"
 #include "shell/common/icon_file.h"
 #include "shell/sdl/key_log.h"
@@ -26,6 +27,8 @@ struct ShellRun {
   Canvas& overlay;   // the whole About box
   Canvas& composed;  // the client area with what lies over the machine
   Canvas& scratch;   // pieces of the how-to-play panel
+  // The cues and events of the last tick.
+  TickOutput& output;
   const IconPicture* icon = nullptr;
   const std::vector<ReplayKey>* replay = nullptr;  // keys to play instead of the keyboard's
   // The checked snapshot the replay starts from (its '# state:' line), in

@@ -29,7 +29,7 @@
 #include "shell/common/dom_keys.h"
 #include "shell/common/icon_file.h"
 #include "shell/common/input_core.h"
-#include "sound/cue_webaudio.h"
+#include "sound/cue.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ constexpr int32_t kScreenWidth = kClientWidth;
 constexpr int32_t kScreenHeight = kClientHeight;
 
 MachineState machine;
+TickOutput tickOutput;  // the cues and events of the last tick
 Canvas gameCanvas;
 Canvas aboutCanvas;
 Canvas aboutOverlay;
@@ -92,8 +93,8 @@ InputView view() {
 // The cues of the last tick; before the first, those of the snapshot the
 // machine was restored from.
 void traceLastTick() {
-  run.line =
-      traceLine(machine, run.ticksDone, run.startCues.empty() ? webCuesIssued() : run.startCues);
+  run.line = traceLine(machine, run.ticksDone,
+                       run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues);
 }
 
 // The canvas as RGBA bytes, with the About box over it while it is open.
@@ -128,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   run.screen.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   run.icon = readIcoImage("icons/zelvora107.ico", 32);
   run.line.reserve(512);
-  clearWebCues();
+  tickOutput.clear();
   setupMachine(machine);
   if (credits >= 0) machine.credits = std::min(credits, kMaxCredits);
   run.ticksDone = 0;
@@ -171,12 +172,12 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStartClock(double nowMs) {
 // A machine holds at the last tick a replay can name, as the other programs do.
 EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   if (run.ticksDone >= kMaxTicks) return;
-  clearWebCues();
   run.startCues.clear();
   {
     const SpriteFrame frame;
-    tick(machine, gameCanvas);
+    tick(machine, gameCanvas, tickOutput);
   }
+  playCues(tickOutput.cues());
   ++run.ticksDone;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/win32/about_box.h"
 #include "shell/win32/test_hooks.h"
 #include "shell/win32/win32_surface.h"
+#include "sound/cue.h"
 
 // Defined together so that they are constructed in this order.
 MachineState machine;
@@ -25,6 +26,9 @@ namespace {
 constexpr UINT_PTR kTickTimer = 1;
 constexpr int kWindowWidth = 400;
 constexpr int kWindowHeight = 450;
+
+// The cues and events of the last tick.
+TickOutput tickOutput;
 
 }  // namespace
 
@@ -71,8 +75,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (testHooksTickAllowed()) {
         {
           const SpriteFrame frame;
-          tick(machine, gameCanvas);
+          tick(machine, gameCanvas, tickOutput);
         }
+        // Each new cue cuts the one playing, so playing them all now leaves
+        // the tick's last cue sounding, as when each played inside the tick.
+        playCues(tickOutput.cues());
         requestRepaint(window);
         testHooksAfterTick(machine, window);
       }

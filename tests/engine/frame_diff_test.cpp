@@ -24,7 +24,6 @@
 #include "machine/fast_engine.h"
 #include "machine/insertion.h"
 #include "replay/load_states.h"
-#include "sound/cue_recorder.h"
 #include "tests/engine/machine_compare.h"
 #include "tests/engine/random_machine.h"
 #include "tests/reference/reference_engine.h"
@@ -182,6 +181,8 @@ TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
   // Enough ticks for coins to land, drop off the deck and pay out, and for
   // the pusher to turn.
   const TickRun runs[] = {{nullptr, 12}, {nullptr, 6, 2}, {"busy", 8}, {"full", 3}};
+  const auto fastOut = std::make_unique<TickOutput>();
+  const auto referenceOut = std::make_unique<TickOutput>();
   for (const TickRun& run : runs) {
     auto fast = std::make_unique<MachineState>();
     auto reference = std::make_unique<MachineState>();
@@ -205,13 +206,14 @@ TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
     for (int32_t n = 1; n <= run.ticks; ++n) {
       {
         const SpriteFrame frame;
-        referenceTick(*reference, *referenceCanvas);
+        referenceTick(*reference, *referenceCanvas, *referenceOut);
       }
       {
         const SpriteFrame frame;
-        tick(*fast, *fastCanvas);
+        tick(*fast, *fastCanvas, *fastOut);
       }
       ASSERT_EQ(machineDifference(*reference, *fast), "") << name << " tick " << n;
+      ASSERT_EQ(outputDifference(*referenceOut, *fastOut), "") << name << " tick " << n;
       ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
           << name << " frame of tick " << n << ": "
           << firstDifference(*referenceCanvas, *fastCanvas);
@@ -256,6 +258,7 @@ TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
   auto referenceCanvas = std::make_unique<Canvas>();
   fastCanvas->attachBuffer(1200, 800);
   referenceCanvas->attachBuffer(1200, 800);
+  const auto out = std::make_unique<TickOutput>();
   const std::string base = (dir / "base.bmp").string();
   const std::string top = (dir / "top.bmp").string();
   // The stroke runs -2, -1, 0, 1, 0, -1, -2, -3, -4, -3, -2, -1, 0, 1: each
@@ -289,11 +292,11 @@ TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
     }
     {
       const SpriteFrame frame;
-      referenceTick(*reference, *referenceCanvas);
+      referenceTick(*reference, *referenceCanvas, *out);
     }
     {
       const SpriteFrame frame;
-      tick(*fast, *fastCanvas);
+      tick(*fast, *fastCanvas, *out);
     }
     ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
         << "frame of tick " << n << ": " << firstDifference(*referenceCanvas, *fastCanvas);
@@ -312,6 +315,7 @@ TEST_P(FramePictures, CoinPassesDrawTheReferencePixels) {
   auto start = std::make_unique<MachineState>();
   auto reference = std::make_unique<MachineState>();
   auto fast = std::make_unique<MachineState>();
+  const auto out = std::make_unique<TickOutput>();
   int32_t drawn = 0;
   for (int32_t n = 0; n < 60; ++n) {
     const uint32_t seed = static_cast<uint32_t>(n) * 2654435761u + 17u;
@@ -335,11 +339,13 @@ TEST_P(FramePictures, CoinPassesDrawTheReferencePixels) {
     }
     *reference = *start;
     *fast = *start;
+    out->clear();
     beginSpriteFrame();
-    coinPass<ReferenceEngine>(*reference, referenceCanvas);
+    coinPass<ReferenceEngine>(*reference, referenceCanvas, *out);
     endSpriteFrame();
+    out->clear();
     beginSpriteFrame();
-    coinPass<FastEngine>(*fast, fastCanvas);
+    coinPass<FastEngine>(*fast, fastCanvas, *out);
     endSpriteFrame();
     ASSERT_EQ(machineDifference(*reference, *fast), "") << "seed " << seed;
     ASSERT_TRUE(samePixels(referenceCanvas, fastCanvas))

@@ -94,3 +94,35 @@ std::string machineDifference(const MachineState& expected, const MachineState& 
   if (stateHash(expected) != stateHash(actual)) return "stateHash differs";
   return {};
 }
+
+namespace {
+std::string eventText(const TickEvent& e) {
+  std::ostringstream out;
+  out << "kind " << int{static_cast<uint8_t>(e.kind)} << " chute "
+      << int{static_cast<uint8_t>(e.chute)} << " prize " << int{static_cast<uint8_t>(e.prize)}
+      << " slot " << e.slot << " x " << e.x << " value " << e.value;
+  return out.str();
+}
+}  // namespace
+
+std::string outputDifference(const TickOutput& expected, const TickOutput& actual) {
+  const auto ec = expected.cues(), ac = actual.cues();
+  for (size_t n = 0; n < ec.size() && n < ac.size(); ++n) {
+    if (ec[n] != ac[n]) {
+      return "cue " + std::to_string(n) + ": " + cueFile(ec[n]) + " vs " + cueFile(ac[n]);
+    }
+  }
+  if (ec.size() != ac.size()) {
+    return "cues: " + std::to_string(ec.size()) + " vs " + std::to_string(ac.size());
+  }
+  const auto ee = expected.events(), ae = actual.events();
+  for (size_t n = 0; n < ee.size() && n < ae.size(); ++n) {
+    if (!(ee[n] == ae[n])) {
+      return "event " + std::to_string(n) + ": " + eventText(ee[n]) + " vs " + eventText(ae[n]);
+    }
+  }
+  if (ee.size() != ae.size()) {
+    return "events: " + std::to_string(ee.size()) + " vs " + std::to_string(ae.size());
+  }
+  return {};
+}

@@ -16,7 +16,6 @@
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
 #include "machine/pusher.h"
-#include "sound/cue_recorder.h"
 #include "tests/engine/machine_compare.h"
 #include "tests/engine/random_machine.h"
 #include "tests/reference/reference_engine.h"
@@ -118,7 +117,7 @@ PassArguments argumentsFor(Pass pass, MachineState& m, std::mt19937& g) {
 }
 
 template <class Engine>
-void runPass(Pass pass, const PassArguments& a, MachineState& m, Canvas& canvas) {
+void runPass(Pass pass, const PassArguments& a, MachineState& m, Canvas& canvas, TickOutput& out) {
   switch (pass) {
     case Pass::ResolveFieldBonus:
       Engine::resolveOverlaps(m, OnField, true);
@@ -152,7 +151,7 @@ void runPass(Pass pass, const PassArguments& a, MachineState& m, Canvas& canvas)
       pusherStep<Engine>(m);
       break;
     case Pass::CoinPass:
-      coinPass<Engine>(m, canvas);
+      coinPass<Engine>(m, canvas, out);
       break;
   }
 }
@@ -179,6 +178,8 @@ TEST_P(PassDiff, FastEngineLeavesWhatTheReferenceLeaves) {
   auto fast = std::make_unique<MachineState>();
   Canvas canvas;
   canvas.attachBuffer(1200, 800);
+  const auto referenceOut = std::make_unique<TickOutput>();
+  const auto fastOut = std::make_unique<TickOutput>();
   int32_t changed = 0;
   int32_t bonusMoves = 0;
   int32_t farChanged = 0;
@@ -192,14 +193,14 @@ TEST_P(PassDiff, FastEngineLeavesWhatTheReferenceLeaves) {
     const PassArguments arguments = argumentsFor(c.pass, *start, g);
     *reference = *start;
     *fast = *start;
-    clearRecordedCues();
-    runPass<ReferenceEngine>(c.pass, arguments, *reference, canvas);
-    const std::vector<std::string> referenceCues = recordedCues();
-    clearRecordedCues();
-    runPass<FastEngine>(c.pass, arguments, *fast, canvas);
+    referenceOut->clear();
+    fastOut->clear();
+    runPass<ReferenceEngine>(c.pass, arguments, *reference, canvas, *referenceOut);
+    runPass<FastEngine>(c.pass, arguments, *fast, canvas, *fastOut);
     ASSERT_EQ(machineDifference(*reference, *fast), "")
         << c.name << " case " << n << " seed " << seed;
-    ASSERT_EQ(recordedCues(), referenceCues) << c.name << " case " << n << " seed " << seed;
+    ASSERT_EQ(outputDifference(*referenceOut, *fastOut), "")
+        << c.name << " case " << n << " seed " << seed;
     const bool moved = !machineDifference(*start, *reference).empty();
     changed += moved;
     farChanged += moved && info.farApart;

@@ -23,7 +23,6 @@
 #include "machine/insertion.h"
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
-#include "sound/cue_recorder.h"
 #include "tests/engine/machine_compare.h"
 #include "tests/reference/reference_engine.h"
 
@@ -91,40 +90,39 @@ TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
   }
   auto fastCanvas = frameCanvas();
   auto referenceCanvas = frameCanvas();
+  const auto fastOut = std::make_unique<TickOutput>();
+  const auto referenceOut = std::make_unique<TickOutput>();
 
   // Keys go to both machines from the first compared tick on; before it the
   // fast machine runs alone and is then copied.
   size_t nextKey = 0;
   auto applyKeys = [&](int64_t tickNumber) {
     nextKey = playKeysOfTick(keys, nextKey, tickNumber, [&](int32_t vk) {
-      dropCoin(*fast, vk);
-      if (tickNumber >= run.from) dropCoin(*reference, vk);
+      dropCoin(*fast, vk, *fastOut);
+      if (tickNumber >= run.from) dropCoin(*reference, vk, *referenceOut);
     });
   };
   applyKeys(0);
   for (int64_t n = 1; n <= run.from; ++n) {
     {
       const SpriteFrame frame;
-      tick(*fast, *fastCanvas);
+      tick(*fast, *fastCanvas, *fastOut);
     }
     if (n == run.from) *reference = *fast;
     applyKeys(n);
   }
 
   for (int64_t n = run.from + 1; n <= run.to; ++n) {
-    clearRecordedCues();
     {
       const SpriteFrame frame;
-      referenceTick(*reference, *referenceCanvas);
+      referenceTick(*reference, *referenceCanvas, *referenceOut);
     }
-    const std::vector<std::string> referenceCues = recordedCues();
-    clearRecordedCues();
     {
       const SpriteFrame frame;
-      tick(*fast, *fastCanvas);
+      tick(*fast, *fastCanvas, *fastOut);
     }
     ASSERT_EQ(machineDifference(*reference, *fast), "") << "after tick " << n;
-    ASSERT_EQ(recordedCues(), referenceCues) << "cues of tick " << n;
+    ASSERT_EQ(outputDifference(*referenceOut, *fastOut), "") << "output of tick " << n;
     ASSERT_TRUE(sameFrame(*referenceCanvas, *fastCanvas)) << "frame of tick " << n;
     applyKeys(n);
   }

@@ -15,7 +15,6 @@
 #include "machine/insertion.h"
 #include "machine/trace.h"
 #include "replay/load_states.h"
-#include "sound/cue_recorder.h"
 #include "tests/engine/machine_compare.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +46,7 @@ struct Play {
 struct Cabinet {
   std::unique_ptr<MachineState> machine = std::make_unique<MachineState>();
   std::unique_ptr<Canvas> canvas = std::make_unique<Canvas>();
+  std::unique_ptr<TickOutput> output = std::make_unique<TickOutput>();
 };
 
 void start(Cabinet& c, const Play& play) {
@@ -60,13 +60,12 @@ void start(Cabinet& c, const Play& play) {
 
 // Tick n of a play: the tick, its trace line and frame hash, then its keys.
 std::string playTick(Cabinet& c, const Play& play, int32_t n) {
-  clearRecordedCues();
   {
     const SpriteFrame frame;
-    tick(*c.machine, *c.canvas);
+    tick(*c.machine, *c.canvas, *c.output);
   }
-  const std::string line =
-      traceLine(*c.machine, n, recordedCues()) + " frame=" + frameHashText(*c.canvas);
+  const std::string line = traceLine(*c.machine, n, cueFileNames(c.output->cues())) +
+                           " frame=" + frameHashText(*c.canvas);
   if (n % play.keyEvery == 0) dropCoin(*c.machine, n % 2 == 0 ? kVkLeft : kVkRight);
   return line;
 }

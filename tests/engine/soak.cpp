@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   // soak's time and test nothing about the machine.
   Canvas canvas;
   canvas.attachBuffer(400, 450);
+  const auto out = std::make_unique<TickOutput>();
   std::mt19937 g(static_cast<uint32_t>(seed));
   int64_t done = 0;
   int32_t mostInPlay = 0;
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     for (int64_t n = 1; n <= phaseTicks; ++n) {
       {
         const SpriteFrame frame;
-        tick(*machine, canvas);
+        tick(*machine, canvas, *out);
       }
       ++done;
       std::string broken = stateViolation(*machine);

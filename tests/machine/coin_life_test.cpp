@@ -3,13 +3,17 @@
 
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
-#include "sound/cue_recorder.h"
+#include "machine/trace.h"
 #include "tests/machine/machine_test_support.h"
 
 namespace {
 void runCoinPass(MachineState& m) {
-  clearRecordedCues();
-  coinPass<FastEngine>(m, testCanvas());
+  testOutput().clear();
+  coinPass<FastEngine>(m, testCanvas(), testOutput());
+}
+
+std::vector<std::string> cuesPlayed() {
+  return cueFileNames(testOutput().cues());
 }
 }  // namespace
 
@@ -75,7 +79,7 @@ TEST(CoinPass, GateCatchFreesTheSlotAndSpinsTheReel) {
   EXPECT_EQ(m->reelSpinning, 1);
   EXPECT_EQ(m->credits, 3);
   EXPECT_EQ(m->contact.get(3, 7), Behind);  // a caught coin keeps its relations
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{"in.wav"});
+  EXPECT_EQ(cuesPlayed(), std::vector<std::string>{"in.wav"});
 }
 
 TEST(CoinPass, DeckEdgeAndPayoutLine) {
@@ -97,7 +101,7 @@ TEST(CoinPass, DeckEdgeAndPayoutLine) {
   EXPECT_EQ(m->coinState[4900], Free);
   EXPECT_EQ(m->credits, 1 + 1 + 50);
   EXPECT_EQ(m->contact.get(4, 9), Unrelated);
-  EXPECT_EQ(recordedCues(), (std::vector<std::string>{"coin.wav", "coin.wav", "coin2.wav"}));
+  EXPECT_EQ(cuesPlayed(), (std::vector<std::string>{"coin.wav", "coin.wav", "coin2.wav"}));
   EXPECT_EQ(drawsBetween(1, m->machineRand), 3);  // one tray draw per payout
   EXPECT_EQ(m->coinY[4], 344);                    // a paid slot keeps its place
 }

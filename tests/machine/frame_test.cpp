@@ -64,7 +64,7 @@ TEST_F(FrameTest, LayersFromBackdropToBonusMarkers) {
   putCoin(*m, 11, OnField, 195, 245);  // shoved onto the face (252), under the magician
   putCoin(*m, 4900, OnField, 110, 300);
   m->magicTimer = 5;
-  tick(*m, testCanvas());  // stroke -2, gate offset 12
+  tick(*m, testCanvas(), testOutput());  // stroke -2, gate offset 12
 
   EXPECT_EQ(at(105, 25), kBack);
   EXPECT_EQ(at(102, 300), kBase);
@@ -92,17 +92,17 @@ TEST_F(FrameTest, LayersFromBackdropToBonusMarkers) {
 
 TEST_F(FrameTest, BannerOnlyWhileCoinsAreStillDue) {
   m->showerCoins = 100;
-  tick(*m, testCanvas());
+  tick(*m, testCanvas(), testOutput());
   EXPECT_EQ(m->showerCoins, 50);
   EXPECT_EQ(at(130, 30), kBanner);
-  tick(*m, testCanvas());
+  tick(*m, testCanvas(), testOutput());
   EXPECT_EQ(m->showerCoins, 0);
   EXPECT_EQ(at(130, 30), kTop);
 }
 
 TEST_F(FrameTest, PusherBarSizeFollowsTheStroke) {
   // After the tick's advance the stroke is -2: bar at (116, 162), 185 x 95.
-  tick(*m, testCanvas());
+  tick(*m, testCanvas(), testOutput());
   EXPECT_EQ(at(116, 200), kBar);
   EXPECT_EQ(at(300, 200), kBar);
   EXPECT_EQ(at(301, 200), kBase);
@@ -113,7 +113,7 @@ TEST_F(FrameTest, PusherBarSizeFollowsTheStroke) {
 TEST_F(FrameTest, SweeperAndFallingCoin) {
   m->cleanTimer = 30;  // v = 28: "clean.bmp" at machineX + 70
   putCoin(*m, 0, Dropping, 150, 100, 30);
-  tick(*m, testCanvas());
+  tick(*m, testCanvas(), testOutput());
   EXPECT_EQ(at(175, 245), kClean);
   EXPECT_EQ(at(152, 138), kCoin);  // fell to y 136
 }

@@ -7,6 +7,7 @@
 #include "graphics/canvas.h"
 #include "machine/machine_rand.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 // A machine with its start values and nothing in play (MachineState is
 // several megabytes, so tests keep it on the heap).
@@ -51,4 +52,12 @@ inline Canvas& testCanvas() {
     return c;
   }();
   return canvas;
+}
+
+// The output the tests' ticks and steps fill (a tick opens a record of its
+// own; a test of a single step clears it first). On the heap, as it holds a
+// few hundred kilobytes.
+inline TickOutput& testOutput() {
+  static const std::unique_ptr<TickOutput> out = std::make_unique<TickOutput>();
+  return *out;
 }

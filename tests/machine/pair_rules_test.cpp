@@ -270,7 +270,7 @@ TYPED_TEST(PairRules, DropContactsInTheCoinPassSeeOnlyNearFieldCoins) {
   putCoin(*m, 19, OnField, 150, 229 + 13);      // one row past the window
   putCoin(*m, 60, OnField, 156, 241);         // a later slot, 12 ahead: related
   putCoin(*m, 61, OnPusher, 150, 229);        // drops later in the same pass
-  coinPass<TypeParam>(*m, testCanvas());
+  coinPass<TypeParam>(*m, testCanvas(), testOutput());
   EXPECT_EQ(m->contact.get(10, 50), Ahead);
   for (const int32_t far : {11, 12, 13, 14, 15, 16, 18, 19}) {
     EXPECT_EQ(m->contact.get(far, 50), Unrelated) << "slot " << far;

@@ -244,11 +244,11 @@ TEST(PartialClear, FramesEqualFullyClearedFrames) {
       full.canvas.markAllDrawn();
       {
         const SpriteFrame frame;
-        tick(*a, partial.canvas);
+        tick(*a, partial.canvas, testOutput());
       }
       {
         const SpriteFrame frame;
-        tick(*b, full.canvas);
+        tick(*b, full.canvas, testOutput());
       }
       ASSERT_TRUE(sameFrame(partial.canvas, full.canvas))
           << "tick " << n << ": " << firstDifference(partial.canvas, full.canvas);
@@ -287,22 +287,22 @@ TEST(PartialClear, HudTextOfTheFrameBeforeLeavesNoInk) {
       full.canvas.markAllDrawn();
       {
         const SpriteFrame frame;
-        tick(*a, partial.canvas);
+        tick(*a, partial.canvas, testOutput());
       }
       {
         const SpriteFrame frame;
-        tick(*b, full.canvas);
+        tick(*b, full.canvas, testOutput());
       }
       ASSERT_TRUE(sameFrame(partial.canvas, full.canvas));
       a->credits = b->credits = change.after;
       full.canvas.markAllDrawn();
       {
         const SpriteFrame frame;
-        tick(*a, partial.canvas);
+        tick(*a, partial.canvas, testOutput());
       }
       {
         const SpriteFrame frame;
-        tick(*b, full.canvas);
+        tick(*b, full.canvas, testOutput());
       }
       EXPECT_TRUE(sameFrame(partial.canvas, full.canvas))
           << firstDifference(partial.canvas, full.canvas);

@@ -6,12 +6,18 @@
 
 #include "catalog/cues.h"
 #include "catalog/geometry.h"
+#include "machine/trace.h"
 #include "prizes/clean.h"
 #include "prizes/gate_reel.h"
 #include "prizes/lamps.h"
 #include "prizes/magic.h"
-#include "sound/cue_recorder.h"
 #include "tests/machine/machine_test_support.h"
+
+namespace {
+std::vector<std::string> cuesPlayed() {
+  return cueFileNames(testOutput().cues());
+}
+}  // namespace
 
 TEST(Gate, OffsetsOverTwentyFiveTicks) {
   auto m = emptyMachine();
@@ -30,13 +36,13 @@ TEST(Reel, SpinsOneCellPerTickAndWrapsFromSeven) {
   m->reelSpinning = 1;
   m->reelPos = 7;
   m->machineRand = seedWhereNextDraw(1, 20, false);
-  clearRecordedCues();
-  reelStep(*m);
+  testOutput().clear();
+  reelStep(*m, testOutput());
   EXPECT_EQ(m->reelSpinning, 1);
   EXPECT_EQ(m->reelPos, 0);
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{cueFile(CueId::ReelSpin)});
+  EXPECT_EQ(cuesPlayed(), std::vector<std::string>{cueFile(CueId::ReelSpin)});
   auto idle = emptyMachine();
-  reelStep(*idle);
+  reelStep(*idle, testOutput());
   EXPECT_EQ(idle->machineRand, 1u);
   EXPECT_EQ(idle->reelPos, 0);
 }
@@ -49,12 +55,12 @@ TEST(Reel, StopAwardsThePrizeOfTheCellReached) {
     m->reelPos = from;
     m->machineRand = seed;
     m->showerCoins = 250;
-    clearRecordedCues();
-    reelStep(*m);
+    testOutput().clear();
+    reelStep(*m, testOutput());
     const int32_t pos = (from + 1) % 8;
     EXPECT_EQ(m->reelPos, pos);
     EXPECT_EQ(m->reelSpinning, 0);
-    EXPECT_EQ(recordedCues(),
+    EXPECT_EQ(cuesPlayed(),
               (std::vector<std::string>{cueFile(CueId::ReelSpin), cueFile(CueId::ReelStop)}));
     const bool shower = pos == 0 || pos == 5 || pos == 7;
     EXPECT_EQ(m->showerCoins, shower ? 50 : 250) << pos;
@@ -67,14 +73,14 @@ TEST(Reel, StopAwardsThePrizeOfTheCellReached) {
 
 TEST(Lamps, GoalsAndTwoStepPrizes) {
   auto m = emptyMachine();
-  clearRecordedCues();
+  testOutput().clear();
   int steps = 0;
-  while (!lampStep(*m)) ++steps;
+  while (!lampStep(*m, testOutput())) ++steps;
   EXPECT_EQ(steps + 1, 14);  // from the start state (2, 0)
   EXPECT_EQ(m->showerCoins, 300);
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{cueFile(CueId::Goal)});
+  EXPECT_EQ(cuesPlayed(), std::vector<std::string>{cueFile(CueId::Goal)});
   steps = 0;
-  while (!lampStep(*m)) ++steps;
+  while (!lampStep(*m, testOutput())) ++steps;
   EXPECT_EQ(steps + 1, 16);
 
   // Two-step prizes (reel cell 1) from (count, row).
@@ -87,7 +93,7 @@ TEST(Lamps, GoalsAndTwoStepPrizes) {
     n->lampCount = c.count;
     n->lampRow = c.row;
     n->showerCoins = 150;
-    reelPrize(*n, 1);
+    reelPrize(*n, 1, testOutput());
     EXPECT_EQ(n->lampCount, c.endCount);
     EXPECT_EQ(n->lampRow, c.endRow);
     EXPECT_EQ(n->showerCoins, c.goal ? 300 : 150);
@@ -98,11 +104,11 @@ TEST(Magic, TenTicksThenTwoBonusCoins) {
   auto m = emptyMachine();
   m->magicPending = 1;
   for (int t = 0; t < 10; ++t) {
-    clearRecordedCues();
+    testOutput().clear();
     const uint32_t before = m->machineRand;
-    magicStep(*m, testCanvas());
+    magicStep(*m, testCanvas(), testOutput());
     EXPECT_EQ(m->magicTimer, 9 - t);
-    EXPECT_EQ(recordedCues().size(), t == 9 ? 1u : 0u);
+    EXPECT_EQ(cuesPlayed().size(), t == 9 ? 1u : 0u);
     EXPECT_EQ(drawsBetween(before, m->machineRand), t == 9 ? 2 : 0);
   }
   for (int32_t j : {4900, 4901}) {
@@ -117,14 +123,14 @@ TEST(Magic, TenTicksThenTwoBonusCoins) {
   auto full = emptyMachine();
   for (int32_t j = 4900; j < 4999; ++j) putCoin(*full, j, OnField, 150, 300);
   full->magicTimer = 1;
-  magicStep(*full, testCanvas());
+  magicStep(*full, testCanvas(), testOutput());
   EXPECT_EQ(full->coinState[4999], OnField);
   EXPECT_EQ(drawsBetween(1, full->machineRand), 1);
   full->magicTimer = 1;
-  clearRecordedCues();
-  magicStep(*full, testCanvas());
+  testOutput().clear();
+  magicStep(*full, testCanvas(), testOutput());
   EXPECT_EQ(drawsBetween(1, full->machineRand), 1);
-  EXPECT_EQ(recordedCues(), std::vector<std::string>{cueFile(CueId::Magic)});
+  EXPECT_EQ(cuesPlayed(), std::vector<std::string>{cueFile(CueId::Magic)});
 }
 
 TEST(Clean, TheTwentyThreeTicksOfTheSweep) {
@@ -133,13 +139,13 @@ TEST(Clean, TheTwentyThreeTicksOfTheSweep) {
   int cues = 0, sweeps = 0;
   for (int t = 1; t <= 23; ++t) {
     putCoin(*m, 0, OnField, 150, 300);  // one field coin to sweep at every tick
-    clearRecordedCues();
+    testOutput().clear();
     const uint32_t before = m->machineRand;
-    cleanStep(*m, testCanvas());
+    cleanStep(*m, testCanvas(), testOutput());
     const int32_t v = 46 - 2 * t;
     EXPECT_EQ(m->cleanTimer, v);
     const bool silent = t == 3 || t == 8 || t == 13 || t == 18 || t == 23;
-    EXPECT_EQ(recordedCues().size(), silent ? 0u : 1u) << t;
+    EXPECT_EQ(cuesPlayed().size(), silent ? 0u : 1u) << t;
     const bool sweep = t >= 6 && t <= 17;
     EXPECT_EQ(drawsBetween(before, m->machineRand), sweep ? 1 : 0) << t;
     cues += !silent;
@@ -148,7 +154,7 @@ TEST(Clean, TheTwentyThreeTicksOfTheSweep) {
   EXPECT_EQ(cues, 18);
   EXPECT_EQ(sweeps, 12);
   const uint32_t before = m->machineRand;
-  cleanStep(*m, testCanvas());
+  cleanStep(*m, testCanvas(), testOutput());
   EXPECT_EQ(m->machineRand, before);
 }
 
@@ -159,7 +165,7 @@ TEST(Clean, SweptCoinsKeepPositionAndRelations) {
   putCoin(*m, 301, Dropping, 150, 20);
   m->contact.set(0, 1, Ahead);
   m->cleanTimer = 30;  // v = 28: a sweep tick
-  cleanStep(*m, testCanvas());
+  cleanStep(*m, testCanvas(), testOutput());
   int swept = 0;
   for (int32_t i = 0; i < 200; ++i) swept += m->coinState[i] == Free;
   EXPECT_GT(swept, 10);

@@ -4,7 +4,6 @@
 #include "game/tick.h"
 #include "machine/insertion.h"
 #include "machine/machine_rand.h"
-#include "sound/cue_recorder.h"
 #include "tests/machine/machine_test_support.h"
 
 TEST(MachineRand, FirstDrawsAndRemainders) {
@@ -66,7 +65,7 @@ TEST(Setup, RecordsContactsWithinTwelvePixels) {
 TEST(Setup, FirstTickPutsTheFrontCoinsOnTheField) {
   auto m = emptyMachine();
   setupMachine(*m);
-  tick(*m, testCanvas());
+  tick(*m, testCanvas(), testOutput());
   for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(m->coinState[i], OnField) << i;
 }
 
@@ -115,7 +114,7 @@ TEST(Shower, FiftyCoinsPerTickIntoTheLowestFreeSlots) {
   m->showerCoins = 300;
   for (int expectedLeft : {250, 200, 150, 100, 50, 0}) {
     const uint32_t before = m->machineRand;
-    showerStep(*m);
+    showerStep(*m, testOutput());
     EXPECT_EQ(m->showerCoins, expectedLeft);
     EXPECT_EQ(drawsBetween(before, m->machineRand), 50);
   }
@@ -127,7 +126,7 @@ TEST(Shower, FiftyCoinsPerTickIntoTheLowestFreeSlots) {
   }
   EXPECT_EQ(m->coinState[300], Free);
   const uint32_t before = m->machineRand;
-  showerStep(*m);  // nothing due: no coin, no draw
+  showerStep(*m, testOutput());  // nothing due: no coin, no draw
   EXPECT_EQ(m->machineRand, before);
   EXPECT_EQ(m->coinState[300], Free);
 }
@@ -137,7 +136,7 @@ TEST(Shower, LostCoinsTakeNoDraw) {
   for (int32_t i = 20; i < kBonusFirst; ++i) putCoin(*m, i, OnField, 150, 200);
   m->showerCoins = 50;
   const uint32_t before = m->machineRand;
-  showerStep(*m);
+  showerStep(*m, testOutput());
   EXPECT_EQ(drawsBetween(before, m->machineRand), 20);
   EXPECT_EQ(m->showerCoins, 0);
   for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(m->coinState[i], Dropping);

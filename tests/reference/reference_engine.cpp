@@ -89,6 +89,6 @@ void referenceSetupMachine(MachineState& m) {
   setupMachineWith<ReferenceEngine>(m);
 }
 
-void referenceTick(MachineState& m, Canvas& canvas) {
-  tickWith<ReferenceEngine>(m, canvas);
+void referenceTick(MachineState& m, Canvas& canvas, TickOutput& out) {
+  tickWith<ReferenceEngine>(m, canvas, out);
 }

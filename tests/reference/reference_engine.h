@@ -8,6 +8,7 @@
 
 #include "graphics/canvas.h"
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 struct ReferenceEngine {
   static void resolveOverlaps(MachineState& m, int32_t state, bool bonusRules);
@@ -20,4 +21,4 @@ struct ReferenceEngine {
 };
 
 void referenceSetupMachine(MachineState& m);
-void referenceTick(MachineState& m, Canvas& canvas);
+void referenceTick(MachineState& m, Canvas& canvas, TickOutput& out);

@@ -22,7 +22,6 @@
 #include "machine/trace.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
-#include "sound/cue_recorder.h"
 
 namespace {
 
@@ -43,12 +42,14 @@ bool anyInState(const MachineState& m, int32_t state) {
 
 // Plays `keys` on `m` from tick `from` (its trace line printed with `cues`)
 // up to tick `last`, as zelvora-replay does: line n, then the keys of tick n,
-// then tick n + 1. `atLine(n)` runs right after line n, before its keys. The
-// lines of ticks from + `lineTicks` on are left empty, but for the last.
+// then tick n + 1, which fills `out`. `atLine(n)` runs right after line n,
+// before its keys. The lines of ticks from + `lineTicks` on are left empty,
+// but for the last.
 template <class AtLine>
-std::vector<std::string> play(MachineState& m, Canvas& canvas, const std::vector<ReplayKey>& keys,
-                              int64_t from, int64_t last, const std::vector<std::string>& cues,
-                              int64_t lineTicks, AtLine atLine) {
+std::vector<std::string> play(MachineState& m, Canvas& canvas, TickOutput& out,
+                              const std::vector<ReplayKey>& keys, int64_t from, int64_t last,
+                              const std::vector<std::string>& cues, int64_t lineTicks,
+                              AtLine atLine) {
   std::vector<std::string> lines;
   lines.push_back(traceLine(m, from, cues));
   atLine(from);
@@ -56,13 +57,12 @@ std::vector<std::string> play(MachineState& m, Canvas& canvas, const std::vector
   for (int64_t n = from;;) {
     next = playKeysOfTick(keys, next, n, [&](int32_t vk) { dropCoin(m, vk); });
     if (++n > last) break;
-    clearRecordedCues();
     {
       const SpriteFrame frame;
-      tick(m, canvas);
+      tick(m, canvas, out);
     }
     const bool shown = n - from < lineTicks || n == last;
-    lines.push_back(shown ? traceLine(m, n, recordedCues()) : std::string());
+    lines.push_back(shown ? traceLine(m, n, cueFileNames(out.cues())) : std::string());
     atLine(n);
   }
   return lines;
@@ -81,6 +81,7 @@ TEST_P(SnapshotGolden, EveryCutPlaysOnToTheUncutTraceAndFrame) {
   auto m = std::make_unique<MachineState>();
   Canvas canvas;
   canvas.attachBuffer(1200, 800);
+  const auto out = std::make_unique<TickOutput>();
   setupMachine(*m);
   std::map<int64_t, Cut> cuts;
   int32_t lastLampRow = m->lampRow;
@@ -90,11 +91,10 @@ TEST_P(SnapshotGolden, EveryCutPlaysOnToTheUncutTraceAndFrame) {
     }
     Cut& cut = cuts[n];
     cut.kind += kind + " ";
-    if (cut.snapshot.empty()) cut.snapshot = encodeSnapshot(*m, n, recordedCues());
+    if (cut.snapshot.empty()) cut.snapshot = encodeSnapshot(*m, n, cueFileNames(out->cues()));
   };
-  clearRecordedCues();
   const std::vector<std::string> uncut =
-      play(*m, canvas, keys, 0, golden.ticks, {}, golden.ticks, [&](int64_t n) {
+      play(*m, canvas, *out, keys, 0, golden.ticks, {}, golden.ticks, [&](int64_t n) {
         if (n == 0) cutAt(n, "set-up");
         if (anyInState(*m, Dropping)) cutAt(n, "falling");
         if (m->showerCoins > 0) cutAt(n, "shower");
@@ -139,7 +139,7 @@ TEST_P(SnapshotGolden, EveryCutPlaysOnToTheUncutTraceAndFrame) {
     // hash in it covers every coin and relation, so a difference on the way
     // would still show there.
     const std::vector<std::string> resumed =
-        play(*m, fresh, keys, at, golden.ticks, cues, 500, [](int64_t) {});
+        play(*m, fresh, *out, keys, at, golden.ticks, cues, 500, [](int64_t) {});
     ASSERT_EQ(resumed.size(), uncut.size() - static_cast<size_t>(at));
     for (size_t n = 0; n < resumed.size(); ++n) {
       if (resumed[n].empty()) continue;

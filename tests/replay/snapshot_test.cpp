@@ -26,7 +26,6 @@
 #include "machine/machine_state.h"
 #include "machine/trace.h"
 #include "replay/load_states.h"
-#include "sound/cue_recorder.h"
 #include "tests/engine/random_machine.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +213,7 @@ TEST(Snapshot, RandomMachinesGoOnAsTheOriginals) {
   auto restored = std::make_unique<MachineState>();
   Canvas canvas;
   canvas.attachBuffer(1200, 800);
+  const auto out = std::make_unique<TickOutput>();
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     randomMachine(*original, g);
@@ -235,7 +235,7 @@ TEST(Snapshot, RandomMachinesGoOnAsTheOriginals) {
         if (n % 3 == 0) dropCoin(*m, n % 2 ? kVkLeft : kVkRight);
         {
           const SpriteFrame frame;
-          tick(*m, canvas);
+          tick(*m, canvas, *out);
         }
       }
       ASSERT_EQ(traceLine(*original, n, {}), traceLine(*restored, n, {})) << "tick " << n;
@@ -269,13 +269,14 @@ TEST(Snapshot, ReusedFreeSlotsKeepTheirRelationsAndBonusSpeed) {
 
   Canvas canvas;
   canvas.attachBuffer(1200, 800);
+  const auto out = std::make_unique<TickOutput>();
   bool differed = false;
   for (int32_t n = 1; n <= 14; ++n) {
     for (MachineState* m : {original.get(), restored.get(), withoutThem.get()}) {
       if (n == 1) dropCoin(*m, kVkLeft);
       {
         const SpriteFrame frame;
-        tick(*m, canvas);
+        tick(*m, canvas, *out);
       }
     }
     ASSERT_EQ(traceLine(*original, n, {}), traceLine(*restored, n, {})) << "tick " << n;

@@ -71,11 +71,12 @@ std::unique_ptr<MachineState> playedMachine() {
   setupMachine(*m);
   Canvas canvas;
   canvas.attachBuffer(1200, 800);
+  const auto out = std::make_unique<TickOutput>();
   for (int n = 0; n < 30; ++n) {
     if (n % 4 == 0) dropCoin(*m, kVkRight);
     {
       const SpriteFrame frame;
-      tick(*m, canvas);
+      tick(*m, canvas, *out);
     }
   }
   return m;

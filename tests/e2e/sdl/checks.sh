@@ -111,8 +111,8 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
   # frame of every tick to hold the screenshots against.
   ticks=$(last_tick)
   replay_record live "$ticks"
-  check "zelvora-replay plays the record back to the same trace ($ticks ticks)" \
-    cmp -s <(without_cues "$work/live.out") <(without_cues "$work/live-replayed.out")
+  check "zelvora-replay plays the record back to the same trace, cues included ($ticks ticks)" \
+    cmp -s "$work/live.out" "$work/live-replayed.out"
   check "every credit is accounted for: one per recorded drop, the rest payouts" \
     quiet python3 "$here/credits.py" "$work/live.replay" "$work/live-replayed.out" --all
   matches=$work/live.matches
