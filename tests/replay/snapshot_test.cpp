@@ -315,11 +315,12 @@ TEST(Snapshot, NoAcceptedCreditsOverflowInThePayoutsAfterIt) {
       continue;
     }
     ++accepted;
+    const auto out = std::make_unique<TickOutput>();
     for (int32_t n = 0; n < 3; ++n) {
       const int32_t before = m->credits;
       {
         const SpriteFrame frame;
-        tick(*m, canvas);
+        tick(*m, canvas, *out);
       }
       EXPECT_GE(m->credits, before) << "tick " << n;
     }
