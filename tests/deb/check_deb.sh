@@ -22,17 +22,7 @@ for tool in cpack lintian dpkg-deb dpkg-shlibdeps; do
 done
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelvora-deb.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-failures=0
-pass() { echo "ok   - $1"; }
-fail() {
-  echo "FAIL - $1"
-  failures=$((failures + 1))
-}
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$source_dir/tests/lib/checks.sh"
 quiet_version() { "$1" --version >/dev/null 2>&1; }
 same() { [[ $1 == "$2" ]] || { echo "    got '$1', want '$2'" >&2; return 1; }; }
 

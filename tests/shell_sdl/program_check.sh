@@ -21,17 +21,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config HOME=$work
 export LC_ALL=C TZ=UTC
 printf 'seen-how-to-play=1\n' >"$work/config/zelvora/settings"
-failures=0
-pass() { echo "ok   - $1"; }
-fail() {
-  echo "FAIL - $1"
-  failures=$((failures + 1))
-}
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../lib" && pwd)/checks.sh"
 without_cues() { sed -E 's/ cues=[^ ]*//' "$1"; }
 
 game_pid=""

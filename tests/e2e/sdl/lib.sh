@@ -9,18 +9,7 @@ zelvora=$build/shell/sdl/zelvora
 replayer=$build/replay/zelvora-replay
 assets=$build/assets
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-failures=0
-
-pass() { echo "ok   - $1"; }
-fail() {
-  echo "FAIL - $1"
-  failures=$((failures + 1))
-}
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$here/../../lib/checks.sh"
 # quiet CMD...: runs CMD, showing its output only when it fails.
 quiet() {
   local out
