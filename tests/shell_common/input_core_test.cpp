@@ -9,6 +9,12 @@
 
 namespace {
 
+// The views the cases are decided in: each with one thing showing.
+constexpr InputView about{.aboutOpen = true};
+constexpr InputView paused{.paused = true};
+constexpr InputView panel{.panel = true};
+constexpr InputView demo{.demo = true};
+
 constexpr uint8_t kShift = kModShift;
 constexpr uint8_t kCtrl = kModCtrl;
 constexpr uint8_t kAlt = kModAlt;
@@ -123,14 +129,6 @@ TEST(InputCore, AutoRepeat) {
     KeyDown key;
     A action;
   };
-  InputView about;
-  about.aboutOpen = true;
-  InputView panel;
-  panel.panel = true;
-  InputView demo;
-  demo.demo = true;
-  InputView paused;
-  paused.paused = true;
   const Case cases[] = {
       {"held Left", {}, key(kVkLeft, 0, 0, true), A::Game},
       {"held Ctrl+Right", {}, key(kVkRight, kCtrl, 0, true), A::Game},
@@ -186,10 +184,6 @@ TEST(InputCore, TheOpenAboutBoxTakesEveryKey) {
 // The panel and the demo give way to any key but a modifier alone; the
 // window's commands wait for them, Ctrl+Q does not.
 TEST(InputCore, ThePanelAndTheDemoCloseOnAnyKey) {
-  InputView panel;
-  panel.panel = true;
-  InputView demo;
-  demo.demo = true;
   for (const int32_t vk : {int32_t{kVkSpace}, int32_t{kVkEscape}, int32_t{'H'}, int32_t{kVkLeft},
                            int32_t{kVkF1}, int32_t{kVkReturn}, int32_t{'A'}, kVkNumpad0 + 5}) {
     EXPECT_EQ(decideKey(InputHost::Desktop, panel, key(vk)).action, A::ClosePanel) << vk;
@@ -213,14 +207,6 @@ TEST(InputCore, Buttons) {
     A action;
     int32_t vk;
   };
-  InputView about;
-  about.aboutOpen = true;
-  InputView paused;
-  paused.paused = true;
-  InputView panel;
-  panel.panel = true;
-  InputView demo;
-  demo.demo = true;
   const ButtonDown left{kVkLeft, false};
   const ButtonDown right{kVkRight, false};
   const ButtonDown aboutButton{0, true};
