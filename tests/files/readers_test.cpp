@@ -53,6 +53,7 @@ void writeSized(const fs::path& path, const std::vector<uint8_t>& bytes, uint64_
   fs::resize_file(path, size);
 }
 
+#ifdef ZELVORA_READERS_ICON
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -81,6 +82,7 @@ std::vector<uint8_t> smallIcon() {
   for (int row = 0; row < 16; ++row) putLe(ico, 0, 4);
   return ico;
 }
+#endif
 
 // What one read gave: whether it gave the file's content, whether it was
 // refused as too large (for readers that tell), and its reason (for readers
