@@ -46,7 +46,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstdio>
 
 #include "files/read_file.h"
 #include "graphics/bitmap.h"

@@ -4,6 +4,7 @@
 // that keeps its promise returns at once, on any machine under any load.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,13 @@ inline void releasePipes(const std::vector<std::string>& pipes) {
 #endif
 }
 
-// Whether `read` returned within kHangLimit. When it did not, the pipes it
-// may be waiting on are released until it returns; a read still waiting
-// after that ends the test program, as it cannot be let go.
+// Whether `read` returned within kHangLimit. When it did not, `giveUp` (if
+// given: a read that loops stops when it is set) is set and the pipes it may
+// be waiting on are released until it returns; a read still waiting after
+// that ends the test program, as it cannot be let go.
 inline bool returnsWithoutWaiting(const std::function<void()>& read,
-                                  const std::vector<std::string>& pipes) {
+                                  const std::vector<std::string>& pipes,
+                                  std::atomic<bool>* giveUp = nullptr) {
   std::packaged_task<void()> task(read);
   std::future<void> done = task.get_future();
   std::thread reader(std::move(task));
@@ -49,6 +52,7 @@ inline bool returnsWithoutWaiting(const std::function<void()>& read,
     done.get();
     return true;
   }
+  if (giveUp != nullptr) *giveUp = true;
   for (int tries = 0; tries < 100; ++tries) {
     releasePipes(pipes);
     if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;

@@ -266,6 +266,7 @@ TEST(ReadWholeFile, NeverWaitsOnAPipeSwappedInForTheFile) {
     GTEST_SKIP() << "this file system cannot exchange two names";
   }
   std::atomic<bool> stop{false};
+  std::atomic<bool> giveUp{false};
   std::thread swapper([&] {
     while (!stop.load()) {
       renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
@@ -276,7 +277,7 @@ TEST(ReadWholeFile, NeverWaitsOnAPipeSwappedInForTheFile) {
   std::string wrong;
   const bool returned = no_wait::returnsWithoutWaiting(
       [&] {
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 20000 && !giveUp; ++i) {
           const FileRead read = readWholeFile(path.string(), kCap);
           if (read.ok() && read.bytes == bytesOf("whole file\n")) {
             ++wholeReads;
@@ -287,7 +288,7 @@ TEST(ReadWholeFile, NeverWaitsOnAPipeSwappedInForTheFile) {
           }
         }
       },
-      {path.string(), other.string()});
+      {path.string(), other.string()}, &giveUp);
   stop = true;
   swapper.join();
   EXPECT_TRUE(returned) << "a read waited on the pipe";

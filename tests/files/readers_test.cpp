@@ -7,6 +7,7 @@
 // refuses only what it should.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -151,7 +153,7 @@ std::vector<Reader> readers() {
        [](const std::string& path) {
          return Outcome{readIcoImage(path, 16).has_value(), false, ""};
        },
-       [](const fs::path& p) { writeSized(p, smallIcon(), kMaxIconFileBytes); },
+       [](const fs::path& p) { writeBytes(p, smallIcon()); },
        [](const fs::path& p) { writeSized(p, smallIcon(), kMaxIconFileBytes + 1); }, false, ""},
 #endif
 #ifndef _WIN32
@@ -261,5 +263,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) {
       return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
     });
+
+#ifndef _WIN32
+class SwappedPathTest : public testing::TestWithParam<Reader> {};
+
+// A path whose good file is swapped with a named pipe over and over while the
+// reader reads it: each read gives the file or refuses the pipe, and none
+// waits, as the reader looks at what it opened, not at the path before.
+TEST_P(SwappedPathTest, NeverWaitsOnAPipeSwappedInForTheFile) {
+  const Reader& reader = GetParam();
+  TempDir dir;
+  const fs::path path = dir.path() / "input";
+  const fs::path other = dir.path() / "other";
+  reader.makeGood(path);
+  ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "this file system cannot exchange two names";
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<bool> giveUp{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  constexpr int kReads = 5000;
+  int reads = 0;
+  const bool returned = no_wait::returnsWithoutWaiting(
+      [&] {
+        for (int i = 0; i < kReads && !giveUp; ++i) {
+          const Outcome outcome = reader.read(path.string());
+          const bool refused = reader.overCapReason.empty() ||
+                               outcome.error == path.string() + ": cannot open: not a regular file";
+          reads += outcome.read || (!outcome.tooLarge && refused);
+        }
+      },
+      {path.string(), other.string()}, &giveUp);
+  stop = true;
+  swapper.join();
+  EXPECT_TRUE(returned) << "a read waited on the pipe";
+  EXPECT_EQ(reads, kReads) << "a read gave something else than the file or a refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwappedPathTest, testing::ValuesIn(readers()),
+                         [](const auto& param) { return std::string(param.param.name); });
+#endif
 
 }  // namespace
