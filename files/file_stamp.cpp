@@ -17,27 +17,32 @@ int64_t ticksOf(const FILETIME& time) {
 
 }  // namespace
 
-FileStamp fileStampOf(const char* path) {
+FileStamp fileStampOfOpen(void* handle) {
   FileStamp stamp;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    stamp.kind = FileKind::Other;  // a pipe, a console, a device
+    return stamp;
+  }
+  stamp.kind = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0
+                   ? FileKind::Other
+                   : FileKind::Regular;
+  stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.writeTime = ticksOf(info.ftLastWriteTime);
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.fileNumber = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return stamp;
+}
+
+FileStamp fileStampOf(const char* path) {
   // Attributes only: no read or write access is asked for, so opening
   // neither waits for nor blocks anyone; FILE_FLAG_BACKUP_SEMANTICS lets a
   // directory be opened too.
   const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return stamp;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
-    stamp.kind = FileKind::Other;  // a pipe, a console, a device
-  } else {
-    stamp.kind = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0
-                     ? FileKind::Other
-                     : FileKind::Regular;
-    stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    stamp.writeTime = ticksOf(info.ftLastWriteTime);
-    stamp.volume = info.dwVolumeSerialNumber;
-    stamp.fileNumber = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  }
+  if (file == INVALID_HANDLE_VALUE) return FileStamp();
+  const FileStamp stamp = fileStampOfOpen(file);
   CloseHandle(file);
   return stamp;
 }

@@ -46,7 +46,11 @@ struct FileStamp {
 // when there is nothing to look at.
 FileStamp fileStampOf(const char* path);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The stamp of an open file (a HANDLE), the same as fileStampOf gives for its
+// path: a reader stamps the very file it read.
+FileStamp fileStampOfOpen(void* handle);
+#else
 struct stat;
 
 // The stamp of an open file, the same as fileStampOf gives for its path: a

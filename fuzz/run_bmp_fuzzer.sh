@@ -13,7 +13,8 @@ mkdir -p "$out/corpus"
 cxx=${CXX_FUZZ:-clang++}
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" "$root/fuzz/bmp_fuzzer.cpp" "$root/graphics/bitmap_read.cpp" \
-  "$root/graphics/bitmap_scale.cpp" -o "$out/bmp_fuzzer"
+  "$root/graphics/bitmap_scale.cpp" "$root/files/read_file.cpp" "$root/files/file_stamp.cpp" \
+  -o "$out/bmp_fuzzer"
 cd "$out"
 exec ./bmp_fuzzer -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
   -print_final_stats=1 corpus "$root/fuzz/corpus/bmp"

@@ -40,26 +40,15 @@
 //   bytes read than they allow, before anything past the headers is read.
 // All size arithmetic is done in 64 bits.
 //
-// readBmpFile opens regular files only (a pipe or a device is refused
-// without a read), reads the headers first and then only the bytes they say
-// the picture needs.
+// readBmpFile opens regular files only (files/read_file.h: a pipe or a
+// device is refused without a read), reads the headers first and then only
+// the bytes they say the picture needs.
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstdio>
 
+#include "files/read_file.h"
 #include "graphics/bitmap.h"
-
-#ifdef _WIN32
-#include <sys/stat.h>
-#include <sys/types.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace {
 
@@ -419,79 +408,6 @@ std::optional<uint64_t> fileBytesNeeded(const Layout& layout, uint64_t fileSize,
   return whole < fileSize ? whole : fileSize;
 }
 
-// A file opened for reading; regular files only.
-class InputFile {
- public:
-  InputFile() = default;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() { close(); }
-
-#ifdef _WIN32
-  bool open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
-    struct _stat64 info;
-    if (_fstat64(_fileno(file_), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return false;
-    size_ = static_cast<uint64_t>(info.st_size);
-    return true;
-  }
-  // Up to `count` bytes; fewer at the end of the file, 0 on an error.
-  size_t read(uint8_t* into, size_t count) {
-    return std::fread(into, 1, count, file_);
-  }
-  bool failed() const {
-    return std::ferror(file_) != 0;
-  }
-  void close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-  }
-#else
-  // Opened without blocking, so that a FIFO's open returns at once; fstat
-  // on the descriptor then refuses anything but a regular file.
-  bool open(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    struct stat info;
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    size_ = static_cast<uint64_t>(info.st_size);
-    return true;
-  }
-  size_t read(uint8_t* into, size_t count) {
-    size_t got = 0;
-    while (got < count) {
-      const ssize_t n = ::read(fd_, into + got, count - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed_ = true;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    return got;
-  }
-  bool failed() const {
-    return failed_;
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-#endif
-
-  uint64_t size() const {
-    return size_;
-  }
-
- private:
-#ifdef _WIN32
-  std::FILE* file_ = nullptr;
-#else
-  int fd_ = -1;
-  bool failed_ = false;
-#endif
-  uint64_t size_ = 0;
-};
-
 // Reads from `file` until `bytes` holds `total` bytes or the file ends.
 bool readUpTo(InputFile& file, std::vector<uint8_t>& bytes, uint64_t total) {
   constexpr size_t kChunk = size_t{1} << 20;
@@ -505,7 +421,7 @@ bool readUpTo(InputFile& file, std::vector<uint8_t>& bytes, uint64_t total) {
     bytes.resize(before + got);
     if (got < want) break;
   }
-  return !file.failed();
+  return file.status() == ReadStatus::Ok;
 }
 
 }  // namespace
@@ -528,8 +444,10 @@ std::optional<Bitmap> decodeBmp(const uint8_t* data, size_t size) {
 
 BmpFileRead readBmpFileWithin(const std::string& path, const BmpLimits& limits) {
   BmpFileRead result;
+  // The headers are read whatever the byte limit, so that a file is called
+  // too large only from what they say.
   InputFile file;
-  if (!file.open(path)) return result;
+  if (!file.open(path, std::max<uint64_t>(limits.maxFileBytes, kMaxHeadBytes))) return result;
   // The headers first, piece by piece: a file they refuse, or one too short
   // or too large for the picture they describe, is not read further.
   std::vector<uint8_t> bytes;

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "files/printable.h"
+#include "files/read_file.h"
 #include "machine/insertion.h"
-#include "replay/bounded_file.h"
 
 namespace fs = std::filesystem;
 
@@ -154,15 +154,15 @@ ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
 }
 
 ReplayParse readReplayFile(const std::string& path) {
-  const BoundedRead file = readBoundedFile(path, kMaxReplayFileBytes);
-  if (!file.ok) {
+  const FileRead file = readWholeFile(path, kMaxReplayFileBytes);
+  if (!file.ok()) {
     ReplayParse result;
-    result.error =
-        path + ": " +
-        (file.tooLarge ? "is larger than 64 MB, the most a replay file may hold" : file.error);
+    result.error = file.status == ReadStatus::TooLarge
+                       ? path + ": is larger than 64 MB, the most a replay file may hold"
+                       : file.error;
     return result;
   }
-  return parseReplay(file.bytes, path);
+  return parseReplay(std::string(file.bytes.begin(), file.bytes.end()), path);
 }
 
 std::string formatReplay(const std::vector<ReplayKey>& keys, const std::string& startState) {

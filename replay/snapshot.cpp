@@ -11,21 +11,14 @@
 #include <utility>
 
 #include "catalog/geometry.h"
+#include "files/file_sync.h"
+#include "files/read_file.h"
 #include "machine/insertion.h"
 #include "machine/setup.h"
 #include "prizes/clean.h"
 #include "prizes/lamps.h"
 #include "prizes/magic.h"
-#include "replay/bounded_file.h"
 #include "replay/replay_file.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -459,11 +452,7 @@ bool writeSnapshotFile(const std::string& path, const MachineState& machine, int
   const std::vector<uint8_t> bytes = encodeSnapshot(machine, tick, cues);
   // A name of this process's own beside the file, so two writers never share
   // a temporary file; the rename is atomic within the folder.
-#ifdef _WIN32
-  const std::string temp = path + std::string(kTempInfix) + std::to_string(_getpid());
-#else
-  const std::string temp = path + std::string(kTempInfix) + std::to_string(getpid());
-#endif
+  const std::string temp = path + std::string(kTempInfix) + std::to_string(currentProcessId());
   auto fail = [&](const std::string& what, int err) {
     error = what + ": " + osReason(err);
     std::error_code ignored;
@@ -475,11 +464,7 @@ bool writeSnapshotFile(const std::string& path, const MachineState& machine, int
   const bool written =
       std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
   int err = errno;
-#ifdef _WIN32
-  const bool synced = written && _commit(_fileno(file)) == 0;
-#else
-  const bool synced = written && fsync(fileno(file)) == 0;
-#endif
+  const bool synced = written && syncFileToDisk(file);
   if (written && !synced) err = errno;
   if (std::fclose(file) != 0 && synced) {
     err = errno;
@@ -494,34 +479,27 @@ bool writeSnapshotFile(const std::string& path, const MachineState& machine, int
     fs::remove(temp, ec);
     return false;
   }
-#ifndef _WIN32
   // The rename itself is on the disk only once the folder is.
-  const fs::path folder = fs::path(path).parent_path();
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-#endif
+  syncFolderToDisk(fs::path(path).parent_path().string());
   return true;
 }
 
 bool readSnapshotBytes(const std::string& path, std::vector<uint8_t>& bytes, int64_t& tick,
                        std::string& error) {
-  const BoundedRead file = readBoundedFile(path, kMaxSnapshotBytes);
-  if (!file.ok) {
-    error = path + ": " +
-            (file.tooLarge ? "is larger than any snapshot, not a Zelvora snapshot" : file.error);
+  FileRead file = readWholeFile(path, kMaxSnapshotBytes);
+  if (!file.ok()) {
+    error = file.status == ReadStatus::TooLarge
+                ? path + ": is larger than any snapshot, not a Zelvora snapshot"
+                : file.error;
     return false;
   }
-  const auto* data = reinterpret_cast<const uint8_t*>(file.bytes.data());
   Checked c;
   std::string reason;
-  if (!check(data, file.bytes.size(), c, reason)) {
+  if (!check(file.bytes.data(), file.bytes.size(), c, reason)) {
     error = path + ": " + reason;
     return false;
   }
-  bytes.assign(data, data + file.bytes.size());
+  bytes = std::move(file.bytes);
   tick = c.tick;
   return true;
 }

@@ -1,10 +1,8 @@
 #include "sound/cue_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "files/read_file.h"
 
 namespace {
 
@@ -41,29 +39,23 @@ CueFileStatus statCueFile(const char* path, FileStamp& stamp) {
 }
 
 CueFileStatus readCueFile(const char* path, std::vector<uint8_t>& bytes, FileStamp& stamp) {
-  bytes.clear();
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return CueFileStatus::Missing;
-  ++filesOpened;
-  stamp = fileStampOfOpen(fd);
-  CueFileStatus status =
-      stamp.kind == FileKind::Missing ? CueFileStatus::ReadFailed : classify(stamp);
-  if (status == CueFileStatus::Ok) {
-    // A file that grows while it is read is read only to the size it had.
-    bytes.resize(static_cast<size_t>(stamp.size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) status = CueFileStatus::ReadFailed;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
+  FileRead file = readWholeFile(path, static_cast<uint64_t>(kMaxCueFileBytes));
+  if (file.status != ReadStatus::Missing) ++filesOpened;
+  stamp = file.stamp;
+  bytes = std::move(file.bytes);
+  switch (file.status) {
+    case ReadStatus::Ok:
+      return CueFileStatus::Ok;
+    case ReadStatus::Missing:
+      return CueFileStatus::Missing;
+    case ReadStatus::NotRegular:
+      return CueFileStatus::NotRegular;
+    case ReadStatus::TooLarge:
+      return CueFileStatus::TooLarge;
+    case ReadStatus::ReadFailed:
+      break;
   }
-  close(fd);
-  if (status != CueFileStatus::Ok) bytes.clear();
-  return status;
+  return CueFileStatus::ReadFailed;
 }
 
 uint64_t cueFilesOpened() {

@@ -1,7 +1,7 @@
 #include "shell/common/icon_file.h"
 
+#include "files/read_file.h"
 #include "graphics/bitmap.h"
-#include "replay/bounded_file.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 constexpr size_t kDirHeader = 6;
 constexpr size_t kDirEntry = 16;
 constexpr size_t kInfoHeader = 40;
-// Far more than an icon file of the sizes a program's icon holds.
-constexpr size_t kMaxIconFileBytes = size_t{4} << 20;
 
 }  // namespace
 
@@ -85,8 +83,7 @@ std::optional<IconPicture> decodeIcoImage(const uint8_t* data, size_t size, int3
 }
 
 std::optional<IconPicture> readIcoImage(const std::string& path, int32_t wantedSize) {
-  const BoundedRead file = readBoundedFile(path, kMaxIconFileBytes);
-  if (!file.ok) return std::nullopt;
-  return decodeIcoImage(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(),
-                        wantedSize);
+  const FileRead file = readWholeFile(path, kMaxIconFileBytes);
+  if (!file.ok()) return std::nullopt;
+  return decodeIcoImage(file.bytes.data(), file.bytes.size(), wantedSize);
 }
