@@ -43,5 +43,12 @@ export async function startServer({ siteDir, replayDir, replace = {} }) {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
-  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) };
+  // Closing ends the connections still open too: a page of a context not yet
+  // closed may be fetching a file, and a close that waited for it would wait
+  // for good.
+  const close = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  return { url: `http://127.0.0.1:${port}/`, close };
 }
