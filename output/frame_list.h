@@ -118,6 +118,7 @@ class FrameList {
   }
 
   void clearBlack() { op({DrawOpKind::ClearBlack}); }
+  // The frame's one backdrop (a second call replaces the sprites of the first).
   void backdrop(std::span<const BackdropSprite> sprites) {
     if (!drawing) return;
     backdropCount_ = 0;
