@@ -1,4 +1,5 @@
-// One tick, frame included, for each engine at each load:
+// One tick, frame included, for each engine at each load (the fast engine's
+// frame drawn by the fast renderer, the reference's by the plain one):
 //
 //   Tick/<engine>/<load>   engine: reference or fast; load: start (the
 //                          set-up machine), busy (about 1,000 coins) or full
@@ -14,6 +15,10 @@
 //                                so the difference to Tick/<engine>/<load> is
 //                                what the frame costs.
 //
+//   TickNoFrame/fast/<load>  the game's tick with its frame list switched off
+//                            (out.frame.drawing false): what a caller that
+//                            shows no frames pays.
+//
 //   TickOn/<engine>/<load>  a warm variant of Tick/<engine>/<load>: one machine
 //                           ticked on, as the game ticks it, and put back to
 //                           the prepared one (outside the timed region) after
@@ -27,6 +32,7 @@
 
 #include "game/tick.h"
 #include "graphics/canvas.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/sprite_cache.h"
 #include "replay/load_states.h"
 #include "tests/reference/reference_engine.h"
@@ -69,6 +75,25 @@ Canvas& canvas(bool drawn) {
 TickOutput& output() {
   static const std::unique_ptr<TickOutput> out = std::make_unique<TickOutput>();
   return *out;
+}
+
+// The game's tick and its frame, as the programs draw it.
+void gameTick(MachineState& m, Canvas& canvas, TickOutput& out) {
+  static FastRenderer renderer;
+  out.frame.drawing = true;
+  tick(m, out);
+  renderer.draw(out.frame, canvas);
+}
+
+// The game's tick with no frame list.
+void tickNoFrame(MachineState& m, Canvas&, TickOutput& out) {
+  out.frame.drawing = false;
+  tick(m, out);
+  out.frame.drawing = true;
+}
+
+void referenceDrawnTick(MachineState& m, Canvas& canvas, TickOutput& out) {
+  referenceTick(m, canvas, out);
 }
 
 // A copy of the prepared machine, made after one tick of it has loaded the
@@ -138,13 +163,13 @@ void tickOnBenchmark(benchmark::State& state, std::string load) {
 const bool registered = [] {
   for (const char* load : {"start", "busy", "full"}) {
     const std::string name = load;
-    benchmark::RegisterBenchmark(("Tick/reference/" + name).c_str(), tickBenchmark<referenceTick>,
-                                 name, true)
+    benchmark::RegisterBenchmark(("Tick/reference/" + name).c_str(),
+                                 tickBenchmark<referenceDrawnTick>, name, true)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0)
         ->Repetitions(3)
         ->DisplayAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("Tick/fast/" + name).c_str(), tickBenchmark<tick>, name, true)
+    benchmark::RegisterBenchmark(("Tick/fast/" + name).c_str(), tickBenchmark<gameTick>, name, true)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->DisplayAggregatesOnly(true);
@@ -152,13 +177,21 @@ const bool registered = [] {
   for (const char* load : {"start", "busy", "full"}) {
     const std::string name = load;
     benchmark::RegisterBenchmark(("TickUndrawn/reference/" + name).c_str(),
-                                 tickBenchmark<referenceTick>, name, false)
+                                 tickBenchmark<referenceDrawnTick>, name, false)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0)
         ->Repetitions(3)
         ->DisplayAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("TickUndrawn/fast/" + name).c_str(), tickBenchmark<tick>, name,
-                                 false)
+    benchmark::RegisterBenchmark(("TickUndrawn/fast/" + name).c_str(), tickBenchmark<gameTick>,
+                                 name, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true);
+  }
+  for (const char* load : {"start", "busy", "full"}) {
+    const std::string name = load;
+    benchmark::RegisterBenchmark(("TickNoFrame/fast/" + name).c_str(), tickBenchmark<tickNoFrame>,
+                                 name, false)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->DisplayAggregatesOnly(true);
@@ -166,12 +199,12 @@ const bool registered = [] {
   for (const char* load : {"start", "busy", "full"}) {
     const std::string name = load;
     benchmark::RegisterBenchmark(("TickOn/reference/" + name).c_str(),
-                                 tickOnBenchmark<referenceTick>, name)
+                                 tickOnBenchmark<referenceDrawnTick>, name)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0)
         ->Repetitions(3)
         ->DisplayAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("TickOn/fast/" + name).c_str(), tickOnBenchmark<tick>, name)
+    benchmark::RegisterBenchmark(("TickOn/fast/" + name).c_str(), tickOnBenchmark<gameTick>, name)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->DisplayAggregatesOnly(true);

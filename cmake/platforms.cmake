@@ -9,10 +9,11 @@
 #   zelvora_platform_null               no text, no sound: tests that need no
 #                                       font
 # The game's libraries call the text functions the platform defines, so a link
-# line names the platform target after them.
+# line names the platform target after them; the frame renderers (which draw
+# text) come first in it.
 function(zelvora_platform name text)
   add_library(${name} INTERFACE)
-  target_link_libraries(${name} INTERFACE ${text} ${ARGN})
+  target_link_libraries(${name} INTERFACE zelvora_renderer ${text} ${ARGN})
 endfunction()
 
 if(WIN32)

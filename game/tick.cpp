@@ -1,13 +1,13 @@
 #include "game/tick.h"
 
-#include "game/game_engine.h"
 #include "game/tick_steps.h"
+#include "machine/fast_engine.h"
 #include "machine/setup.h"
 
 void setupMachine(MachineState& m) {
-  setupMachineWith<GameEngine>(m);
+  setupMachineWith<FastEngine>(m);
 }
 
-void tick(MachineState& m, Canvas& canvas, TickOutput& out) {
-  tickWith<GameEngine>(m, canvas, out);
+void tick(MachineState& m, TickOutput& out) {
+  tickWith<FastEngine>(m, out);
 }

@@ -1,26 +1,27 @@
-// The game: the machine and its prizes, advanced and drawn one tick at a time.
+// The game: the machine and its prizes, advanced one tick at a time.
 //
 // Layers, top to bottom: game/ (this folder: the tick's order of steps and
-// the frame parts it draws itself) over machine/ (the state, the coin pool
+// the frame parts it decides itself) over machine/ (the state, the coin pool
 // and its passes) and prizes/ (gate and reel, lamps, magic, clean), which
-// reach each other only through the fields of MachineState; all three draw
-// through graphics/ and put their cues and events into the tick's output
-// (output/), and none of them reaches sound/. The shells and the replay runner
-// sit above this folder and play, print or ignore the cues.
+// reach each other only through the fields of MachineState. All three put the
+// frame's draw operations, the cues and the events into the tick's output
+// (output/) and reach neither graphics/ nor sound/. The shells and the replay
+// runner sit above this folder: they draw the frame list with the fast
+// renderer (graphics/frame_renderer.h) and play, print or ignore the cues.
 //
-// A caller that draws frames opens a sprite frame around each tick
-// (SpriteFrame, graphics/sprite_cache.h), so each bitmap file is checked on
-// disk at most once per frame; the shells request a repaint after each tick.
+// A caller that draws frames opens a sprite frame around each tick and its
+// drawing (SpriteFrame, graphics/sprite_cache.h), so each bitmap file is
+// checked on disk at most once per frame.
 #pragma once
 
-#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "output/tick_output.h"
 
 // Lays out the first 200 coins and records their contacts.
 void setupMachine(MachineState& m);
-// Advances the machine one step, draws one complete frame into `canvas` and
-// leaves the tick's cues and events in `out` (after the coins that keys put
-// in since the last tick, when dropCoin was given `out`). The tick plays no
-// sound: its caller plays or records the cues.
-void tick(MachineState& m, Canvas& canvas, TickOutput& out);
+// Advances the machine one step and leaves the tick's frame list (unless
+// out.frame.drawing is false), cues and events in `out` (after the coins that
+// keys put in since the last tick, when dropCoin was given `out`). The tick
+// draws nothing and plays nothing: its caller draws the frame and plays or
+// records the cues.
+void tick(MachineState& m, TickOutput& out);

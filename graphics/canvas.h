@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/rect.h"
+#include "catalog/rect.h"
 
 // A 1-based grid cell; 0 where a coordinate lies in no band.
 struct GridCell {

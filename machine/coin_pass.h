@@ -1,12 +1,11 @@
 // The life of every coin, slot by slot: fall, gate catch, landing, drop off
-// the deck, payout, and the drawing of each coin in play.
+// the deck, payout, and the coin sprites of the frame (a run of coins in the
+// tick's frame list) for each coin in play.
 #pragma once
 
 #include <cstdint>
 
 #include "catalog/geometry.h"
-#include "graphics/canvas.h"
-#include "graphics/game_sprites.h"
 #include "machine/engine.h"
 #include "machine/machine_rand.h"
 #include "machine/machine_state.h"
@@ -29,34 +28,13 @@ static_assert(kMaxCredits <= INT32_MAX - kBonusCoinCredits);
 static_assert(kMaxTickCues >= 2 * size_t{kCoinSlots} + 16);
 static_assert(kMaxTickEvents >= 3 * size_t{kCoinSlots} + 16);
 
-// The sprite a coin is drawn with: lying on the deck or the field, or
-// falling (a paid coin in the tray too).
-constexpr SpriteId coinSprite(bool lying) {
-  return lying ? SpriteId::LyingCoin : SpriteId::FallingCoin;
-}
-
-// An engine that batches the coin sprites of a pass is given each one in
-// drawing order and draws them all when the pass ends; with any other engine
-// each coin is drawn at once.
-template <class Engine>
-concept BatchesCoinSprites = requires(Canvas& canvas, int32_t n, bool lying) {
-  Engine::queueCoinSprite(canvas, n, n, lying);
-  Engine::flushCoinSprites(canvas);
-};
-
-template <class Engine>
-void drawCoin(Canvas& canvas, int32_t x, int32_t y, bool lying) {
-  if constexpr (BatchesCoinSprites<Engine>) {
-    Engine::queueCoinSprite(canvas, x, y, lying);
-  } else {
-    drawSprite(canvas, coinSprite(lying), x, y);
-  }
-}
+// Every coin of a pass may go into the frame twice.
+static_assert(FrameList::kMaxCoins >= 2 * size_t{kCoinSlots});
 
 // A falling coin accelerates by kFallAcceleration per tick; at or above the drift line it may
 // pause and drifts sideways. It is caught by the gate or lands on the deck.
 template <class Engine>
-void fallingCoinStep(MachineState& m, Canvas& canvas, TickOutput& out, int32_t i) {
+void fallingCoinStep(MachineState& m, TickOutput& out, int32_t i) {
   const bool pauses = m.coinY[i] <= driftLine(m) && machineRand(m) % 5 == 0;
   if (!pauses) {
     m.coinVy[i] += kFallAcceleration;
@@ -65,21 +43,21 @@ void fallingCoinStep(MachineState& m, Canvas& canvas, TickOutput& out, int32_t i
   if (m.coinY[i] <= driftLine(m))
     m.coinX[i] += machineRand(m) % (2 * kDriftReach + 1) - kDriftReach;
   if (inGate(m, m.coinX[i], m.coinY[i])) catchCoin(m, i, out);
-  drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], false);
+  out.frame.coin(m.coinX[i], m.coinY[i], false);
   if (m.coinY[i] >= deckBack(m)) m.coinState[i] = OnPusher;
 }
 
 template <MachineEngine Engine>
-void coinPass(MachineState& m, Canvas& canvas, TickOutput& out) {
+void coinPass(MachineState& m, TickOutput& out) {
   Engine::beginCoinPass(m);
   for (int32_t i = 0; i < kCoinSlots; ++i) {
     if (m.coinState[i] == Free) continue;
     // Each block tests the state the blocks before it left, so a coin can pass
     // through several states in one visit.
-    if (m.coinState[i] == Dropping) fallingCoinStep<Engine>(m, canvas, out, i);
+    if (m.coinState[i] == Dropping) fallingCoinStep<Engine>(m, out, i);
     if (m.coinState[i] == OnPusher) {
       if (m.coinY[i] < deckEdge(m)) {
-        drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);
+        out.frame.coin(m.coinX[i], m.coinY[i], true);
       } else {
         m.coinState[i] = OnField;
         Engine::recordDropContacts(m, i);
@@ -95,14 +73,15 @@ void coinPass(MachineState& m, Canvas& canvas, TickOutput& out) {
         out.coinPaid(i, m.coinX[i], bonus ? kBonusCoinCredits : kNormalCoinCredits);
         Engine::clearContacts(m, i);
       } else {
-        drawCoin<Engine>(canvas, m.coinX[i], m.coinY[i], true);
+        out.frame.coin(m.coinX[i], m.coinY[i], true);
       }
     }
     if (m.coinState[i] == PaidOut) {
-      drawCoin<Engine>(canvas, m.coinX[i], payoutLine(m) + machineRand(m) % kTrayRows, false);
+      // The tray row is a random draw, taken whether or not the frame is drawn.
+      const int32_t trayRow = machineRand(m) % kTrayRows;
+      out.frame.coin(m.coinX[i], payoutLine(m) + trayRow, false);
       m.coinState[i] = Free;
     }
   }
-  if constexpr (BatchesCoinSprites<Engine>) Engine::flushCoinSprites(canvas);
   Engine::endCoinPass(m);
 }

@@ -6,6 +6,13 @@
 // uninitialised rather than cleared whenever a machine is made. Only the
 // record passes' notes of settled coins outlive a pass; a copy takes them
 // over, since they hold for the copy's coins and relations too.
+//
+// It stays inside the machine for those notes: they describe this machine's
+// coins and relations, and a copied table keeps its epoch, so notes kept
+// beside a machine would still pass their check after the machine was put
+// back to a copy of itself taken earlier (a benchmark's prepared machine, a
+// game rewound to a kept copy) and leave out pairs to relate. Inside, every
+// copy carries the notes that belong to its coins.
 #pragma once
 
 #include <array>

@@ -4,16 +4,16 @@
 // machine/ is the coin machine: this state and its coin pool, the contact
 // relations, the set-up, the pusher, the coin pass, insertion and the shower,
 // the state hash and trace line, and the fast pair-pass engine. It sits below
-// game/ (which orders the steps of a tick) beside prizes/, draws through
-// graphics/, puts its cues and events into the tick's output (output/) and
-// takes its numbers from catalog/.
+// game/ (which orders the steps of a tick) beside prizes/, puts its frame's
+// coins, its cues and its events into the tick's output (output/) and takes
+// its numbers from catalog/. It draws nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "catalog/geometry.h"
-#include "graphics/rect.h"
+#include "catalog/rect.h"
 #include "machine/contact_table.h"
 #include "machine/fast_engine_scratch.h"
 

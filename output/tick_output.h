@@ -1,8 +1,9 @@
-// What one tick hands its caller besides the machine it advanced: the cues it
-// issued and the events a caller may act on, each list in the order things
-// happened. machine/, prizes/ and game/ fill it; the shells play its cues, the
-// runner prints them in the trace, a cabinet reads its events. The lists are
-// fixed arrays sized for the most one tick can issue, so filling them takes no
+// What one tick hands its caller besides the machine it advanced: its frame's
+// draw operations, the cues it issued and the events a caller may act on,
+// each list in the order things happened. machine/, prizes/ and game/ fill
+// it; the renderers draw its frame, the shells play its cues, the runner
+// prints them in the trace, a cabinet reads its events. The lists are fixed
+// arrays sized for the most one tick can issue, so filling them takes no
 // allocation.
 //
 // An output holds one tick's record: the coins that keys placed after the
@@ -10,8 +11,9 @@
 // events. The tick closes its record when it ends, and the next write (a
 // key's coin or the next tick) opens a new one in place of it. So a caller
 // reads the output after each tick and need not clear it; the record stays
-// as the tick left it until the next coin or tick. An output takes about 250
-// KB: the programs keep theirs beside the machine, tests on the heap.
+// as the tick left it until the next coin or tick. The output holds the
+// tick's frame list too (output/frame_list.h). An output takes about 400 KB:
+// the programs keep theirs beside the machine, tests on the heap.
 #pragma once
 
 #include <array>
@@ -20,6 +22,7 @@
 #include <span>
 
 #include "catalog/cues.h"
+#include "output/frame_list.h"
 
 // Where a placed coin came from.
 enum class Chute : uint8_t { Left, Right, Shower };
@@ -61,6 +64,10 @@ inline constexpr size_t kMaxTickEvents = 15'016;
 
 class TickOutput {
  public:
+  // The tick's frame, which the tick starts afresh; its `drawing` flag is the
+  // caller's and stays as set.
+  FrameList frame;
+
   std::span<const CueId> cues() const { return {cues_.data(), cueCount_}; }
   std::span<const TickEvent> events() const { return {events_.data(), eventCount_}; }
 

@@ -1,10 +1,9 @@
 #include "prizes/clean.h"
 
 #include "catalog/geometry.h"
-#include "graphics/game_sprites.h"
 #include "machine/machine_rand.h"
 
-void cleanStep(MachineState& m, Canvas& canvas, TickOutput& out) {
+void cleanStep(MachineState& m, TickOutput& out) {
   if (m.cleanPending != 0) {
     m.cleanTimer = kCleanTimerStart;  // a request during the event restarts it
     m.cleanPending = 0;
@@ -15,8 +14,9 @@ void cleanStep(MachineState& m, Canvas& canvas, TickOutput& out) {
   if (v % kCleanCueSilentEvery != 0) out.cue(CueId::Sweep);
   // The two steps of the walk alternate, starting and ending with the first.
   const bool firstStep = v % (2 * kCleanTimerStep) == 0;
-  drawSprite(canvas, firstStep ? SpriteId::Clean : SpriteId::Clean2,
-             m.machineX + (kSweeperAtOriginTimer - v) * kSweeperStride, m.machineY + kFigureY);
+  out.frame.sprite(firstStep ? SpriteId::Clean : SpriteId::Clean2,
+                   m.machineX + (kSweeperAtOriginTimer - v) * kSweeperStride,
+                   m.machineY + kFigureY);
   if (v <= kSweepEndTimer || v >= kSweeperAtOriginTimer) return;
   // Swept coins only leave play: no credit, no cue, position and relations kept.
   for (int32_t i = 0; i < kCoinSlots; ++i) {

@@ -2,7 +2,6 @@
 // field, sweeps field coins away at random.
 #pragma once
 
-#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "output/tick_output.h"
 
@@ -17,4 +16,5 @@ inline constexpr int32_t kSweepEndTimer = 10;
 // The cue is silent on the countdown values that are multiples of this.
 inline constexpr int32_t kCleanCueSilentEvery = 10;
 
-void cleanStep(MachineState& m, Canvas& canvas, TickOutput& out);
+// The sweeper goes into the tick's frame.
+void cleanStep(MachineState& m, TickOutput& out);

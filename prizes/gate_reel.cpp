@@ -1,7 +1,6 @@
 #include "prizes/gate_reel.h"
 
 #include "catalog/geometry.h"
-#include "graphics/game_sprites.h"
 #include "machine/machine_rand.h"
 #include "prizes/lamps.h"
 
@@ -15,9 +14,8 @@ void gateStep(MachineState& m) {
   }
 }
 
-void drawGate(const MachineState& m, Canvas& canvas) {
-  drawSprite(canvas, SpriteId::Gate, m.machineX + m.gateOffset + kGateLeftmostX,
-             m.machineY + kGateY);
+void drawGate(const MachineState& m, FrameList& frame) {
+  frame.sprite(SpriteId::Gate, m.machineX + m.gateOffset + kGateLeftmostX, m.machineY + kGateY);
 }
 
 void reelStep(MachineState& m, TickOutput& out) {
@@ -60,13 +58,13 @@ void reelPrize(MachineState& m, int32_t pos, TickOutput& out) {
   }
 }
 
-void drawReelFrame(const MachineState& m, Canvas& canvas) {
+void drawReelFrame(const MachineState& m, FrameList& frame) {
   const int32_t left = m.reelCell.left + kReelCell * m.reelPos;
   const int32_t right = m.reelCell.right + kReelCell * m.reelPos;
   const int32_t top = m.reelCell.top + kReelCell * m.reelRow;
   const int32_t bottom = m.reelCell.bottom + kReelCell * m.reelRow;
-  canvas.drawLine(left, top, right, top);
-  canvas.drawLine(right, top, right, bottom);
-  canvas.drawLine(right, bottom, left, bottom);
-  canvas.drawLine(left, bottom, left, top);
+  frame.line(left, top, right, top);
+  frame.line(right, top, right, bottom);
+  frame.line(right, bottom, left, bottom);
+  frame.line(left, bottom, left, top);
 }

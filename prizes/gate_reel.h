@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "output/tick_output.h"
 
@@ -18,12 +17,12 @@ inline constexpr int32_t kReelShowerCoins = 50;
 // The gate moves kGateStep pixels per tick between offsets 0 and
 // kGateMaxOffset.
 void gateStep(MachineState& m);
-void drawGate(const MachineState& m, Canvas& canvas);
+void drawGate(const MachineState& m, FrameList& frame);
 
 // While the reel spins: its tick cue, one cell on, and a 1-in-20 stop that
 // hands out the prize of the cell reached (a PrizeStarted event).
 void reelStep(MachineState& m, TickOutput& out);
 void reelPrize(MachineState& m, int32_t pos, TickOutput& out);
 
-// The four lines around the current reel cell, with the canvas's current pen.
-void drawReelFrame(const MachineState& m, Canvas& canvas);
+// The four lines around the current reel cell, with the frame's current pen.
+void drawReelFrame(const MachineState& m, FrameList& frame);

@@ -18,18 +18,18 @@ bool lampStep(MachineState& m, TickOutput& out) {
 }
 
 namespace {
-void drawLamp(const MachineState& m, Canvas& canvas, int32_t i, int32_t row) {
-  canvas.drawEllipse(m.lampCell.left + kLampStep * i, m.lampCell.top + kLampStep * row,
-                     m.lampCell.right + kLampStep * i, m.lampCell.bottom + kLampStep * row);
+void drawLamp(const MachineState& m, FrameList& frame, int32_t i, int32_t row) {
+  frame.ellipse(m.lampCell.left + kLampStep * i, m.lampCell.top + kLampStep * row,
+                m.lampCell.right + kLampStep * i, m.lampCell.bottom + kLampStep * row);
 }
 }  // namespace
 
-void drawLamps(const MachineState& m, Canvas& canvas) {
+void drawLamps(const MachineState& m, FrameList& frame) {
   if (m.lampRow < 1) {
-    for (int32_t i = 0; i < m.lampCount; ++i) drawLamp(m, canvas, i, 0);
+    for (int32_t i = 0; i < m.lampCount; ++i) drawLamp(m, frame, i, 0);
     return;
   }
   // The second row shows one lamp fewer than its count: its eighth step is the goal.
-  for (int32_t i = 0; i < kLampsPerRow; ++i) drawLamp(m, canvas, i, 0);
-  for (int32_t i = 0; i < m.lampCount - 1; ++i) drawLamp(m, canvas, i, 1);
+  for (int32_t i = 0; i < kLampsPerRow; ++i) drawLamp(m, frame, i, 0);
+  for (int32_t i = 0; i < m.lampCount - 1; ++i) drawLamp(m, frame, i, 1);
 }

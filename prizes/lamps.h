@@ -2,7 +2,6 @@
 // the second row is the goal, a 300-coin shower.
 #pragma once
 
-#include "graphics/canvas.h"
 #include "machine/machine_state.h"
 #include "output/tick_output.h"
 
@@ -12,5 +11,5 @@ inline constexpr int32_t kJackpotCoins = 300;
 // One step of the meter; true when it reached the goal (a GoalReached event).
 bool lampStep(MachineState& m, TickOutput& out);
 
-// The lit lamps as filled ellipses, with the canvas's current pen and brush.
-void drawLamps(const MachineState& m, Canvas& canvas);
+// The lit lamps as filled ellipses, with the frame's current pen and brush.
+void drawLamps(const MachineState& m, FrameList& frame);

@@ -1,7 +1,6 @@
 #include "prizes/magic.h"
 
 #include "catalog/geometry.h"
-#include "graphics/game_sprites.h"
 #include "machine/machine_rand.h"
 
 namespace {
@@ -19,7 +18,7 @@ void placeBonusCoin(MachineState& m, TickOutput& out) {
 }
 }  // namespace
 
-void magicStep(MachineState& m, Canvas& canvas, TickOutput& out) {
+void magicStep(MachineState& m, TickOutput& out) {
   if (m.magicPending != 0) {
     m.magicTimer = kMagicTicks;  // a request during the event restarts it
     m.magicPending = 0;
@@ -27,7 +26,7 @@ void magicStep(MachineState& m, Canvas& canvas, TickOutput& out) {
   if (m.magicTimer <= 0) return;
   m.magicTimer -= 1;
   if (m.magicTimer == 0) out.cue(CueId::Magic);
-  drawSprite(canvas, SpriteId::Magic, m.machineX + kMagicianX, m.machineY + kFigureY);
+  out.frame.sprite(SpriteId::Magic, m.machineX + kMagicianX, m.machineY + kFigureY);
   if (m.magicTimer == 0) {
     placeBonusCoin(m, out);
     placeBonusCoin(m, out);

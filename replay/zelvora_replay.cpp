@@ -19,6 +19,7 @@
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/png_writer.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
@@ -248,7 +249,8 @@ struct TickTimes {
 
 MachineState machine;
 Canvas gameCanvas;
-TickOutput tickOutput;  // the cues the trace prints
+FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
+TickOutput tickOutput;      // the cues the trace prints
 
 int run(int argc, char** argv) {
   Options o;
@@ -348,7 +350,8 @@ int run(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     {
       const SpriteFrame frame;
-      tick(machine, gameCanvas, tickOutput);
+      tick(machine, tickOutput);
+      gameRenderer.draw(tickOutput.frame, gameCanvas);
     }
     if (o.timedemo) {
       tickTimes.add(

@@ -11,13 +11,14 @@
 #include "catalog/geometry.h"
 #include "files/printable.h"
 #include "graphics/canvas.h"
+#include "graphics/frame_renderer.h"
 #include "machine/machine_state.h"
 #include "replay/asset_dir.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
 #include "shell/common/about_box.h"
-#include "shell/sdl/controller.h"
 #include "shell/common/icon_file.h"
+#include "shell/sdl/controller.h"
 #include "shell/sdl/key_log.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/saved_game.h"
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 // the game's back buffer first, then the About box's.
 MachineState machine;
 Canvas gameCanvas;
+FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
 Canvas aboutCanvas;
 
 namespace {
@@ -212,8 +214,8 @@ int main(int argc, char** argv) {
   startCues();
   startControllers();
 
-  ShellRun run{machine,         gameCanvas,   aboutCanvas, aboutOverlay,
-               composedOverlay, panelScratch, tickOutput};
+  ShellRun run{machine,      gameCanvas,      gameRenderer, aboutCanvas,
+               aboutOverlay, composedOverlay, panelScratch, tickOutput};
   run.icon = icon ? &*icon : nullptr;
   run.replay = options.replay.empty() ? nullptr : &replayKeys;
   run.replayStart = replayStart.empty() ? nullptr : &replayStart;

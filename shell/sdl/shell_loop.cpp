@@ -299,7 +299,8 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     tickStarted(s.clock, now);
     {
       const SpriteFrame frame;
-      tick(run.machine, run.game, run.output);
+      tick(run.machine, run.output);
+      run.renderer.draw(run.output.frame, run.game);
     }
     playCues(run.output.cues());
     ++s.ticksDone;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/frame_renderer.h"
 #include "machine/machine_state.h"
 #include "output/tick_output.h"
 #include "replay/replay_file.h"
@@ -23,10 +24,11 @@ inline constexpr int64_t kSaveEveryTicks = 300;
 struct ShellRun {
   MachineState& machine;
   Canvas& game;
-  Canvas& about;     // the About box's own surface, `aboutCanvas`
-  Canvas& overlay;   // the whole About box
-  Canvas& composed;  // the client area with what lies over the machine
-  Canvas& scratch;   // pieces of the how-to-play panel
+  FastRenderer& renderer;  // draws each tick's frame into `game`
+  Canvas& about;           // the About box's own surface, `aboutCanvas`
+  Canvas& overlay;         // the whole About box
+  Canvas& composed;        // the client area with what lies over the machine
+  Canvas& scratch;         // pieces of the how-to-play panel
   // The cues and events of the last tick.
   TickOutput& output;
   const IconPicture* icon = nullptr;

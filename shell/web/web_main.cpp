@@ -19,6 +19,7 @@
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "machine/machine_state.h"
@@ -40,6 +41,7 @@ constexpr int32_t kScreenHeight = kClientHeight;
 MachineState machine;
 TickOutput tickOutput;  // the cues and events of the last tick
 Canvas gameCanvas;
+FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
 Canvas aboutCanvas;
 Canvas aboutOverlay;
 
@@ -140,9 +142,10 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
 // A key-down from the page, with its `key` and `code` and the modifiers
 // held: 1 when the program used it (the page keeps it from the browser).
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraKeyDown(const char* key, const char* code, int32_t shift,
-                                            int32_t ctrl, int32_t alt, int32_t meta,
-                                            int32_t repeat, double nowMs) {
-  const KeyDown down = domKeyDown(key, code, shift != 0, ctrl != 0, alt != 0, meta != 0, repeat != 0);
+                                            int32_t ctrl, int32_t alt, int32_t meta, int32_t repeat,
+                                            double nowMs) {
+  const KeyDown down =
+      domKeyDown(key, code, shift != 0, ctrl != 0, alt != 0, meta != 0, repeat != 0);
   const InputDecision decided = decideKey(InputHost::Page, view(), down);
   act(decided, wholeMs(nowMs));
   return decided.taken ? 1 : 0;
@@ -175,7 +178,8 @@ EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   run.startCues.clear();
   {
     const SpriteFrame frame;
-    tick(machine, gameCanvas, tickOutput);
+    tick(machine, tickOutput);
+    gameRenderer.draw(tickOutput.frame, gameCanvas);
   }
   playCues(tickOutput.cues());
   ++run.ticksDone;

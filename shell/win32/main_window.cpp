@@ -5,6 +5,7 @@
 
 #include "catalog/geometry.h"
 #include "game/tick.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "shell/win32/about_box.h"
@@ -15,6 +16,7 @@
 // Defined together so that they are constructed in this order.
 MachineState machine;
 Canvas gameCanvas;
+FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
 Canvas aboutCanvas;
 
 HINSTANCE appInstance = nullptr;
@@ -75,7 +77,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (testHooksTickAllowed()) {
         {
           const SpriteFrame frame;
-          tick(machine, gameCanvas, tickOutput);
+          tick(machine, tickOutput);
+          gameRenderer.draw(tickOutput.frame, gameCanvas);
         }
         // Each new cue cuts the one playing, so playing them all now leaves
         // the tick's last cue sounding, as when each played inside the tick.

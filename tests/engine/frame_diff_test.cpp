@@ -1,10 +1,12 @@
-// The fast engine's frames against the reference's, drawn from real
-// pictures: the build's generated assets, and coin bitmaps replaced by ones
-// whose masks are not the generator's (partly transparent edges, bits kept
-// through, an image that is not black where its mask is white, a picture
-// that covers nothing at all). Whole ticks from the set-up and loaded
-// machines, and single coin passes on random machines over canvases of odd
-// sizes holding any pixel values, coins across every canvas edge.
+// The fast renderer's pixels against the plain renderer's, on the frame lists
+// of real ticks, drawn from real pictures: the build's generated assets, and
+// coin bitmaps replaced by ones whose masks are not the generator's (partly
+// transparent edges, bits kept through, an image that is not black where its
+// mask is white, a picture that covers nothing at all). Whole ticks from the
+// set-up and loaded machines, single coin passes on random machines over
+// canvases of odd sizes holding any pixel values, coins across every canvas
+// edge, and runs of coins in the shapes a cull could get wrong. The engines'
+// frame lists are compared tick by tick in replay_diff_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,9 +18,10 @@
 #include <vector>
 
 #include "catalog/sprites.h"
-#include "game/tick.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
+#include "graphics/frame_renderer.h"
+#include "graphics/game_sprites.h"
 #include "graphics/sprite_cache.h"
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
@@ -26,6 +29,7 @@
 #include "replay/load_states.h"
 #include "tests/engine/machine_compare.h"
 #include "tests/engine/random_machine.h"
+#include "tests/reference/game_tick.h"
 #include "tests/reference/reference_engine.h"
 
 namespace fs = std::filesystem;
@@ -177,22 +181,21 @@ struct TickRun {
   int32_t showerCoins = 0;  // coins still due: the banner shows until they are
 };
 
-TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
+TEST_P(FramePictures, TicksDrawThePlainRenderersFrames) {
   // Enough ticks for coins to land, drop off the deck and pay out, and for
   // the pusher to turn.
   const TickRun runs[] = {{nullptr, 12}, {nullptr, 6, 2}, {"busy", 8}, {"full", 3}};
-  const auto fastOut = std::make_unique<TickOutput>();
-  const auto referenceOut = std::make_unique<TickOutput>();
+  const auto out = std::make_unique<TickOutput>();
+  FastRenderer renderer;
+  FastPaths taken;
   for (const TickRun& run : runs) {
-    auto fast = std::make_unique<MachineState>();
-    auto reference = std::make_unique<MachineState>();
+    auto machine = std::make_unique<MachineState>();
     if (run.load != nullptr) {
-      ASSERT_TRUE(loadMachine(*fast, run.load));
+      ASSERT_TRUE(loadMachine(*machine, run.load));
     } else {
-      setupMachine(*fast);
+      setupMachine(*machine);
     }
-    fast->showerCoins = run.showerCoins;
-    *reference = *fast;
+    machine->showerCoins = run.showerCoins;
     auto fastCanvas = std::make_unique<Canvas>();
     auto referenceCanvas = std::make_unique<Canvas>();
     fastCanvas->attachBuffer(1200, 800);
@@ -206,24 +209,66 @@ TEST_P(FramePictures, TicksDrawTheReferenceFrames) {
     for (int32_t n = 1; n <= run.ticks; ++n) {
       {
         const SpriteFrame frame;
-        referenceTick(*reference, *referenceCanvas, *referenceOut);
+        tick(*machine, *out);
+        drawFramePlain(out->frame, *referenceCanvas);
+        renderer.draw(out->frame, *fastCanvas);
       }
-      {
-        const SpriteFrame frame;
-        tick(*fast, *fastCanvas, *fastOut);
-      }
-      ASSERT_EQ(machineDifference(*reference, *fast), "") << name << " tick " << n;
-      ASSERT_EQ(outputDifference(*referenceOut, *fastOut), "") << name << " tick " << n;
+      const FastPaths& paths = renderer.lastPaths();
+      taken.fastClear |= paths.fastClear;
+      taken.composedBackdrop |= paths.composedBackdrop;
+      taken.culledCoins |= paths.culledCoins;
+      taken.spriteBatch |= paths.spriteBatch;
       ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
           << name << " frame of tick " << n << ": "
           << firstDifference(*referenceCanvas, *fastCanvas);
       // A coin from each chute now and then, so falling coins are drawn.
-      if (n % 3 == 1) {
-        dropCoin(*fast, n % 2 == 0 ? kVkLeft : kVkRight);
-        dropCoin(*reference, n % 2 == 0 ? kVkLeft : kVkRight);
-      }
+      if (n % 3 == 1) dropCoin(*machine, n % 2 == 0 ? kVkLeft : kVkRight);
     }
   }
+  // Without a back picture there is no fast clear (the whole canvas is
+  // cleared); every other set takes every path.
+  const bool back = std::string(GetParam().backFile).empty();
+  EXPECT_EQ(taken, (FastPaths{back, true, true, true}));
+}
+
+// The programs draw with the fast renderer: a frame of the game's busy
+// machine, drawn from the build's assets, takes each of its paths, and
+// gives the plain renderer's pixels.
+TEST(FastRenderer, TheGamesFrameTakesEveryPath) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(ZELVORA_BUILD_ASSETS);
+  clearSpriteCache();
+  auto machine = std::make_unique<MachineState>();
+  ASSERT_TRUE(loadMachine(*machine, "busy"));
+  const auto out = std::make_unique<TickOutput>();
+  auto fastCanvas = std::make_unique<Canvas>();
+  auto plainCanvas = std::make_unique<Canvas>();
+  fastCanvas->attachBuffer(1200, 800);
+  plainCanvas->attachBuffer(1200, 800);
+  FastRenderer renderer;
+  for (int32_t n = 1; n <= 3; ++n) {
+    const SpriteFrame frame;
+    tick(*machine, *out);
+    renderer.draw(out->frame, *fastCanvas);
+    drawFramePlain(out->frame, *plainCanvas);
+    EXPECT_EQ(renderer.lastPaths(), (FastPaths{true, true, true, true})) << "tick " << n;
+    EXPECT_TRUE(samePixels(*plainCanvas, *fastCanvas)) << "tick " << n;
+  }
+  // A frame with no frame list draws nothing but leaves the machine as a
+  // drawn one does.
+  auto undrawn = std::make_unique<MachineState>();
+  *undrawn = *machine;
+  tick(*machine, *out);
+  const auto noFrame = std::make_unique<TickOutput>();
+  noFrame->frame.drawing = false;
+  tick(*undrawn, *noFrame);
+  EXPECT_EQ(machineDifference(*machine, *undrawn), "");
+  EXPECT_EQ(outputDifference(*out, *noFrame), "");
+  EXPECT_TRUE(noFrame->frame.ops().empty());
+  EXPECT_TRUE(noFrame->frame.coins().empty());
+  EXPECT_FALSE(out->frame.coins().empty());
+  clearSpriteCache();
+  fs::current_path(previous);
 }
 
 // Dense heaps of lying coins across the canvas's edges and corners, in the
@@ -252,8 +297,7 @@ void pileAtEdges(MachineState& m, int32_t width, int32_t height, std::mt19937& g
 TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
   auto fast = std::make_unique<MachineState>();
   setupMachine(*fast);
-  auto reference = std::make_unique<MachineState>();
-  *reference = *fast;
+  FastRenderer renderer;
   auto fastCanvas = std::make_unique<Canvas>();
   auto referenceCanvas = std::make_unique<Canvas>();
   fastCanvas->attachBuffer(1200, 800);
@@ -266,10 +310,7 @@ TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
   const SpriteFiles& falling = spriteFiles(SpriteId::FallingCoin);
   const SpriteFiles& lying = spriteFiles(SpriteId::LyingCoin);
   for (int32_t n = 1; n <= 14; ++n) {
-    if (n % 2 == 1) {
-      dropCoin(*fast, kVkLeft);  // falling coins to draw
-      dropCoin(*reference, kVkLeft);
-    }
+    if (n % 2 == 1) dropCoin(*fast, kVkLeft);  // falling coins to draw
     if (n == 3) writePair(dir, lying.image, lying.mask, stripes, 15);
     if (n == 4) writePair(dir, falling.image, falling.mask, keepsBits, 15);
     if (n == 8) writePair(dir, lying.image, lying.mask, rimmedDisc, 15);
@@ -292,11 +333,9 @@ TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
     }
     {
       const SpriteFrame frame;
-      referenceTick(*reference, *referenceCanvas, *out);
-    }
-    {
-      const SpriteFrame frame;
-      tick(*fast, *fastCanvas, *out);
+      tick(*fast, *out);
+      drawFramePlain(out->frame, *referenceCanvas);
+      renderer.draw(out->frame, *fastCanvas);
     }
     ASSERT_TRUE(samePixels(*referenceCanvas, *fastCanvas))
         << "frame of tick " << n << ": " << firstDifference(*referenceCanvas, *fastCanvas);
@@ -341,11 +380,15 @@ TEST_P(FramePictures, CoinPassesDrawTheReferencePixels) {
     *fast = *start;
     out->clear();
     beginSpriteFrame();
-    coinPass<ReferenceEngine>(*reference, referenceCanvas, *out);
+    out->frame.reset();
+    coinPass<ReferenceEngine>(*reference, *out);
+    drawFramePlain(out->frame, referenceCanvas);
     endSpriteFrame();
     out->clear();
     beginSpriteFrame();
-    coinPass<FastEngine>(*fast, fastCanvas, *out);
+    out->frame.reset();
+    coinPass<FastEngine>(*fast, *out);
+    testRenderer().draw(out->frame, fastCanvas);
     endSpriteFrame();
     ASSERT_EQ(machineDifference(*reference, *fast), "") << "seed " << seed;
     ASSERT_TRUE(samePixels(referenceCanvas, fastCanvas))
@@ -405,7 +448,11 @@ TEST_P(FramePictures, CoinBatchesDrawWhatEachCoinDrawnAtOnceWould) {
         {40, 2000000000, true},
         {195, 150, false}}},
       {"coins across the edges among coins inside",
-       {{-7, 30, true}, {-5, 31, false}, {30, 30, true}, {196, 150, true}, {190, -3, false},
+       {{-7, 30, true},
+        {-5, 31, false},
+        {30, 30, true},
+        {196, 150, true},
+        {190, -3, false},
         {31, 30, false}}},
   };
   for (const QueueShape& shape : shapes) {
@@ -417,13 +464,13 @@ TEST_P(FramePictures, CoinBatchesDrawWhatEachCoinDrawnAtOnceWould) {
       each.pixels[p] = batched.pixels[p] = static_cast<uint32_t>(g());
     }
     beginSpriteFrame();
-    for (const QueuedSprite& q : shape.sprites) drawSprite(each, coinSprite(q.lying), q.x, q.y);
+    for (const QueuedSprite& q : shape.sprites)
+      drawSprite(each, q.lying ? SpriteId::LyingCoin : SpriteId::FallingCoin, q.x, q.y);
     endSpriteFrame();
     beginSpriteFrame();
-    for (const QueuedSprite& q : shape.sprites) {
-      FastEngine::queueCoinSprite(batched, q.x, q.y, q.lying);
-    }
-    FastEngine::flushCoinSprites(batched);
+    auto frame = std::make_unique<FrameList>();
+    for (const QueuedSprite& q : shape.sprites) frame->coin(q.x, q.y, q.lying);
+    testRenderer().draw(*frame, batched);
     endSpriteFrame();
     ASSERT_TRUE(samePixels(each, batched)) << shape.name << ": " << firstDifference(each, batched);
   }

@@ -1,5 +1,6 @@
 #include "tests/engine/machine_compare.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <tuple>
@@ -123,6 +124,49 @@ std::string outputDifference(const TickOutput& expected, const TickOutput& actua
   }
   if (ee.size() != ae.size()) {
     return "events: " + std::to_string(ee.size()) + " vs " + std::to_string(ae.size());
+  }
+  return {};
+}
+
+namespace {
+std::string opText(const DrawOp& o, const FrameList& frame) {
+  std::ostringstream s;
+  s << "op " << static_cast<int>(o.kind) << " sprite " << static_cast<int>(o.sprite) << " (" << o.x
+    << ", " << o.y << ", " << o.a << ", " << o.b << ") colour (" << o.r << ", " << o.g << ", "
+    << o.bl << ")";
+  if (o.kind == DrawOpKind::Text) s << " \"" << frame.text(o.text) << "\"";
+  return s.str();
+}
+}  // namespace
+
+std::string frameDifference(const FrameList& expected, const FrameList& actual) {
+  const auto eo = expected.ops(), ao = actual.ops();
+  for (size_t n = 0; n < eo.size() && n < ao.size(); ++n) {
+    const bool sameText = eo[n].kind != DrawOpKind::Text ||
+                          std::strcmp(expected.text(eo[n].text), actual.text(ao[n].text)) == 0;
+    if (!(eo[n] == ao[n]) || !sameText) {
+      return "operation " + std::to_string(n) + ": " + opText(eo[n], expected) + " vs " +
+             opText(ao[n], actual);
+    }
+  }
+  if (eo.size() != ao.size()) {
+    return "operations: " + std::to_string(eo.size()) + " vs " + std::to_string(ao.size());
+  }
+  const auto ec = expected.coins(), ac = actual.coins();
+  for (size_t n = 0; n < ec.size() && n < ac.size(); ++n) {
+    if (!(ec[n] == ac[n])) {
+      return "coin " + std::to_string(n) + ": (" + std::to_string(ec[n].x) + ", " +
+             std::to_string(ec[n].y) + ", " + (ec[n].lying ? "lying" : "falling") + ") vs (" +
+             std::to_string(ac[n].x) + ", " + std::to_string(ac[n].y) + ", " +
+             (ac[n].lying ? "lying" : "falling") + ")";
+    }
+  }
+  if (ec.size() != ac.size()) {
+    return "coins: " + std::to_string(ec.size()) + " vs " + std::to_string(ac.size());
+  }
+  const auto eb = expected.backdrop(), ab = actual.backdrop();
+  if (eb.size() != ab.size() || !std::equal(eb.begin(), eb.end(), ab.begin())) {
+    return "the backdrop's sprites differ";
   }
   return {};
 }

@@ -17,3 +17,6 @@ std::string machineDifference(const MachineState& expected, const MachineState& 
 // coin2.wav", "event 5: ...", "cues: 3 vs 4"), or an empty string when they
 // hold the same cues and events in the same order.
 std::string outputDifference(const TickOutput& expected, const TickOutput& actual);
+// The first difference between two frame lists (operations, coins, backdrop
+// sprites), or "" when they draw the same.
+std::string frameDifference(const FrameList& expected, const FrameList& actual);

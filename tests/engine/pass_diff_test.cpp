@@ -117,7 +117,7 @@ PassArguments argumentsFor(Pass pass, MachineState& m, std::mt19937& g) {
 }
 
 template <class Engine>
-void runPass(Pass pass, const PassArguments& a, MachineState& m, Canvas& canvas, TickOutput& out) {
+void runPass(Pass pass, const PassArguments& a, MachineState& m, TickOutput& out) {
   switch (pass) {
     case Pass::ResolveFieldBonus:
       Engine::resolveOverlaps(m, OnField, true);
@@ -151,7 +151,7 @@ void runPass(Pass pass, const PassArguments& a, MachineState& m, Canvas& canvas,
       pusherStep<Engine>(m);
       break;
     case Pass::CoinPass:
-      coinPass<Engine>(m, canvas, out);
+      coinPass<Engine>(m, out);
       break;
   }
 }
@@ -176,8 +176,6 @@ TEST_P(PassDiff, FastEngineLeavesWhatTheReferenceLeaves) {
   auto start = std::make_unique<MachineState>();
   auto reference = std::make_unique<MachineState>();
   auto fast = std::make_unique<MachineState>();
-  Canvas canvas;
-  canvas.attachBuffer(1200, 800);
   const auto referenceOut = std::make_unique<TickOutput>();
   const auto fastOut = std::make_unique<TickOutput>();
   int32_t changed = 0;
@@ -195,8 +193,8 @@ TEST_P(PassDiff, FastEngineLeavesWhatTheReferenceLeaves) {
     *fast = *start;
     referenceOut->clear();
     fastOut->clear();
-    runPass<ReferenceEngine>(c.pass, arguments, *reference, canvas, *referenceOut);
-    runPass<FastEngine>(c.pass, arguments, *fast, canvas, *fastOut);
+    runPass<ReferenceEngine>(c.pass, arguments, *reference, *referenceOut);
+    runPass<FastEngine>(c.pass, arguments, *fast, *fastOut);
     ASSERT_EQ(machineDifference(*reference, *fast), "")
         << c.name << " case " << n << " seed " << seed;
     ASSERT_EQ(outputDifference(*referenceOut, *fastOut), "")

@@ -1,16 +1,18 @@
 // The fast engine against the reference one over whole ticks: the golden
 // replays and the loaded machines, run side by side with the same keys. After
-// every tick both machines, their cues and their frames must be identical.
+// every tick both machines, their cues and events and their frame lists must
+// be identical. No frame is drawn: the frame list holds everything a frame
+// shows, and the renderers are compared on their own (frame_diff_test.cpp).
 //
 // The reference costs tens of milliseconds a tick, so the long busy replay is
 // checked in segments that run as separate tests (ctest runs them in
 // parallel): a segment reaches its first tick with the fast engine alone,
-// hands a copy to the reference, and compares from there. A fault first seen
-// in one segment is caught by that segment, since every earlier tick was
-// compared by an earlier one.
+// hands a copy to the reference, and compares from there. The ticks of busy
+// compared are 1-120, 251-290, 1461-1510 and 2961-3000; the ticks between the
+// segments are run by the fast engine alone, and the golden trace of busy
+// (tests/replays) pins their machines.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -18,8 +20,6 @@
 #include <vector>
 
 #include "game/tick.h"
-#include "graphics/canvas.h"
-#include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "replay/load_states.h"
 #include "replay/replay_file.h"
@@ -60,16 +60,6 @@ void PrintTo(const SideBySideRun& run, std::ostream* out) {
 
 class SideBySide : public ::testing::TestWithParam<SideBySideRun> {};
 
-std::unique_ptr<Canvas> frameCanvas() {
-  auto canvas = std::make_unique<Canvas>();
-  canvas->attachBuffer(1200, 800);
-  return canvas;
-}
-
-bool sameFrame(const Canvas& a, const Canvas& b) {
-  return std::memcmp(a.pixels, b.pixels, sizeof(uint32_t) * 1200 * 800) == 0;
-}
-
 TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
   const SideBySideRun& run = GetParam();
   std::vector<ReplayKey> keys;
@@ -88,8 +78,6 @@ TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
     referenceSetupMachine(*reference);
     ASSERT_EQ(machineDifference(*reference, *fast), "") << "after set-up";
   }
-  auto fastCanvas = frameCanvas();
-  auto referenceCanvas = frameCanvas();
   const auto fastOut = std::make_unique<TickOutput>();
   const auto referenceOut = std::make_unique<TickOutput>();
 
@@ -104,26 +92,17 @@ TEST_P(SideBySide, FastEngineMatchesReferenceEveryTick) {
   };
   applyKeys(0);
   for (int64_t n = 1; n <= run.from; ++n) {
-    {
-      const SpriteFrame frame;
-      tick(*fast, *fastCanvas, *fastOut);
-    }
+    tick(*fast, *fastOut);
     if (n == run.from) *reference = *fast;
     applyKeys(n);
   }
 
   for (int64_t n = run.from + 1; n <= run.to; ++n) {
-    {
-      const SpriteFrame frame;
-      referenceTick(*reference, *referenceCanvas, *referenceOut);
-    }
-    {
-      const SpriteFrame frame;
-      tick(*fast, *fastCanvas, *fastOut);
-    }
+    referenceTick(*reference, *referenceOut);
+    tick(*fast, *fastOut);
     ASSERT_EQ(machineDifference(*reference, *fast), "") << "after tick " << n;
     ASSERT_EQ(outputDifference(*referenceOut, *fastOut), "") << "output of tick " << n;
-    ASSERT_TRUE(sameFrame(*referenceCanvas, *fastCanvas)) << "frame of tick " << n;
+    ASSERT_EQ(frameDifference(referenceOut->frame, fastOut->frame), "") << "frame of tick " << n;
     applyKeys(n);
   }
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
 #include "graphics/sprite_cache.h"
@@ -16,6 +15,7 @@
 #include "machine/trace.h"
 #include "replay/load_states.h"
 #include "tests/engine/machine_compare.h"
+#include "tests/reference/game_tick.h"
 
 namespace fs = std::filesystem;
 

@@ -14,12 +14,12 @@
 #include <random>
 #include <string>
 
-#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "replay/load_states.h"
 #include "tests/engine/invariants.h"
+#include "tests/reference/game_tick.h"
 
 namespace {
 

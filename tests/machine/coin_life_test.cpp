@@ -9,7 +9,7 @@
 namespace {
 void runCoinPass(MachineState& m) {
   testOutput().clear();
-  coinPass<FastEngine>(m, testCanvas(), testOutput());
+  coinPass<FastEngine>(m, testOutput());
 }
 
 std::vector<std::string> cuesPlayed() {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "catalog/sprites.h"
-#include "game/tick.h"
 #include "graphics/bitmap.h"
 #include "tests/machine/machine_test_support.h"
+#include "tests/reference/game_tick.h"
 
 namespace fs = std::filesystem;
 

@@ -19,8 +19,8 @@ TYPED_TEST(PairRules, OverlapWindowBounds) {
   const struct {
     int32_t dx, d;
     bool pushed;
-  } cases[] = {{2, 0, true},  {-2, 0, true},  {3, 0, false}, {-3, 0, false},
-               {0, 6, true},  {0, -6, true},  {0, 7, false}, {0, -7, false}};
+  } cases[] = {{2, 0, true}, {-2, 0, true}, {3, 0, false}, {-3, 0, false},
+               {0, 6, true}, {0, -6, true}, {0, 7, false}, {0, -7, false}};
   for (const auto& c : cases) {
     auto m = emptyMachine();
     putCoin(*m, 10, OnField, 150 + c.dx, 200 + c.d);
@@ -155,10 +155,10 @@ TYPED_TEST(PairRules, RecordContactsWindowsAndEqualY) {
   const struct {
     int32_t reach, dx, dy;
     ContactRel expected;
-  } cases[] = {{6, 0, 0, Ahead},       {6, 6, 6, Ahead},        {6, -6, -6, Behind},
-               {6, 7, 0, Unrelated},   {6, -7, 0, Unrelated},   {6, 0, 7, Unrelated},
-               {6, 0, -7, Unrelated},  {6, 0, -1, Behind},      {12, 12, 12, Ahead},
-               {12, -12, -12, Behind}, {12, 13, 0, Unrelated},  {12, 0, -13, Unrelated}};
+  } cases[] = {{6, 0, 0, Ahead},       {6, 6, 6, Ahead},       {6, -6, -6, Behind},
+               {6, 7, 0, Unrelated},   {6, -7, 0, Unrelated},  {6, 0, 7, Unrelated},
+               {6, 0, -7, Unrelated},  {6, 0, -1, Behind},     {12, 12, 12, Ahead},
+               {12, -12, -12, Behind}, {12, 13, 0, Unrelated}, {12, 0, -13, Unrelated}};
   for (const auto& c : cases) {
     auto m = emptyMachine();
     putCoin(*m, 7, OnField, 150 + c.dx, 200 + c.dy);
@@ -185,8 +185,8 @@ TYPED_TEST(PairRules, DropContactsRecordLevelPairsBehind) {
   const struct {
     int32_t dx, dy;
     ContactRel expected;
-  } cases[] = {{0, 0, Behind},      {0, 12, Ahead},      {0, -12, Behind}, {0, 13, Unrelated},
-               {0, -13, Unrelated}, {7, 0, Unrelated},   {-6, 1, Ahead},   {6, -1, Behind}};
+  } cases[] = {{0, 0, Behind},      {0, 12, Ahead},    {0, -12, Behind}, {0, 13, Unrelated},
+               {0, -13, Unrelated}, {7, 0, Unrelated}, {-6, 1, Ahead},   {6, -1, Behind}};
   for (const auto& c : cases) {
     auto m = emptyMachine();
     putCoin(*m, 7, OnField, 150 + c.dx, 200 + c.dy);
@@ -268,9 +268,9 @@ TYPED_TEST(PairRules, DropContactsInTheCoinPassSeeOnlyNearFieldCoins) {
   putCoin(*m, 17, OnField, 150 - 6, 229 - 12);  // at the window's corner: related
   putCoin(*m, 18, OnField, 150 + 7, 229);       // one column past the window
   putCoin(*m, 19, OnField, 150, 229 + 13);      // one row past the window
-  putCoin(*m, 60, OnField, 156, 241);         // a later slot, 12 ahead: related
-  putCoin(*m, 61, OnPusher, 150, 229);        // drops later in the same pass
-  coinPass<TypeParam>(*m, testCanvas(), testOutput());
+  putCoin(*m, 60, OnField, 156, 241);           // a later slot, 12 ahead: related
+  putCoin(*m, 61, OnPusher, 150, 229);          // drops later in the same pass
+  coinPass<TypeParam>(*m, testOutput());
   EXPECT_EQ(m->contact.get(10, 50), Ahead);
   for (const int32_t far : {11, 12, 13, 14, 15, 16, 18, 19}) {
     EXPECT_EQ(m->contact.get(far, 50), Unrelated) << "slot " << far;

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "tests/machine/machine_test_support.h"
+#include "tests/reference/game_tick.h"
 
 namespace {
 

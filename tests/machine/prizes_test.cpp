@@ -106,7 +106,7 @@ TEST(Magic, TenTicksThenTwoBonusCoins) {
   for (int t = 0; t < 10; ++t) {
     testOutput().clear();
     const uint32_t before = m->machineRand;
-    magicStep(*m, testCanvas(), testOutput());
+    magicStep(*m, testOutput());
     EXPECT_EQ(m->magicTimer, 9 - t);
     EXPECT_EQ(cuesPlayed().size(), t == 9 ? 1u : 0u);
     EXPECT_EQ(drawsBetween(before, m->machineRand), t == 9 ? 2 : 0);
@@ -123,12 +123,12 @@ TEST(Magic, TenTicksThenTwoBonusCoins) {
   auto full = emptyMachine();
   for (int32_t j = 4900; j < 4999; ++j) putCoin(*full, j, OnField, 150, 300);
   full->magicTimer = 1;
-  magicStep(*full, testCanvas(), testOutput());
+  magicStep(*full, testOutput());
   EXPECT_EQ(full->coinState[4999], OnField);
   EXPECT_EQ(drawsBetween(1, full->machineRand), 1);
   full->magicTimer = 1;
   testOutput().clear();
-  magicStep(*full, testCanvas(), testOutput());
+  magicStep(*full, testOutput());
   EXPECT_EQ(drawsBetween(1, full->machineRand), 1);
   EXPECT_EQ(cuesPlayed(), std::vector<std::string>{cueFile(CueId::Magic)});
 }
@@ -141,7 +141,7 @@ TEST(Clean, TheTwentyThreeTicksOfTheSweep) {
     putCoin(*m, 0, OnField, 150, 300);  // one field coin to sweep at every tick
     testOutput().clear();
     const uint32_t before = m->machineRand;
-    cleanStep(*m, testCanvas(), testOutput());
+    cleanStep(*m, testOutput());
     const int32_t v = 46 - 2 * t;
     EXPECT_EQ(m->cleanTimer, v);
     const bool silent = t == 3 || t == 8 || t == 13 || t == 18 || t == 23;
@@ -154,7 +154,7 @@ TEST(Clean, TheTwentyThreeTicksOfTheSweep) {
   EXPECT_EQ(cues, 18);
   EXPECT_EQ(sweeps, 12);
   const uint32_t before = m->machineRand;
-  cleanStep(*m, testCanvas(), testOutput());
+  cleanStep(*m, testOutput());
   EXPECT_EQ(m->machineRand, before);
 }
 
@@ -165,7 +165,7 @@ TEST(Clean, SweptCoinsKeepPositionAndRelations) {
   putCoin(*m, 301, Dropping, 150, 20);
   m->contact.set(0, 1, Ahead);
   m->cleanTimer = 30;  // v = 28: a sweep tick
-  cleanStep(*m, testCanvas(), testOutput());
+  cleanStep(*m, testOutput());
   int swept = 0;
   for (int32_t i = 0; i < 200; ++i) swept += m->coinState[i] == Free;
   EXPECT_GT(swept, 10);

@@ -1,10 +1,10 @@
 // The random source, set-up, insertion and the shower.
 #include <gtest/gtest.h>
 
-#include "game/tick.h"
 #include "machine/insertion.h"
 #include "machine/machine_rand.h"
 #include "tests/machine/machine_test_support.h"
+#include "tests/reference/game_tick.h"
 
 TEST(MachineRand, FirstDrawsAndRemainders) {
   auto m = emptyMachine();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "game/tick.h"
 #include "graphics/sprite_cache.h"
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
@@ -20,6 +19,7 @@
 #include "prizes/lamps.h"
 #include "prizes/magic.h"
 #include "tests/machine/machine_test_support.h"
+#include "tests/reference/game_tick.h"
 
 void PrintTo(const TickEvent& e, std::ostream* out) {
   *out << "{kind " << int{static_cast<uint8_t>(e.kind)} << ", chute "
@@ -66,7 +66,7 @@ struct StepCase {
 };
 
 void coinPassStep(MachineState& m, TickOutput& out) {
-  coinPass<FastEngine>(m, testCanvas(), out);
+  coinPass<FastEngine>(m, out);
 }
 
 const StepCase kStepCases[] = {
@@ -156,7 +156,7 @@ const StepCase kStepCases[] = {
      {"goal.wav"}},
     {"the magic event's last tick places two bonus coins",
      [](MachineState& m) { m.magicTimer = 1; },
-     [](MachineState& m, TickOutput& out) { magicStep(m, testCanvas(), out); },
+     [](MachineState& m, TickOutput& out) { magicStep(m, out); },
      {bonus(4900, 107 + drawOf(randAfter(1, 1)) % 180),
       bonus(4901, 107 + drawOf(randAfter(1, 2)) % 180)},
      {"magic.wav"}},
@@ -166,7 +166,7 @@ const StepCase kStepCases[] = {
        for (int32_t j = kBonusFirst; j < kCoinSlots; ++j) putCoin(m, j, OnField, 150, 300);
        m.coinState[4950] = Free;
      },
-     [](MachineState& m, TickOutput& out) { magicStep(m, testCanvas(), out); },
+     [](MachineState& m, TickOutput& out) { magicStep(m, out); },
      {bonus(4950, 107 + drawOf(randAfter(1, 1)) % 180)},
      {"magic.wav"}},
 };
@@ -343,6 +343,70 @@ TEST(TickOutput, EventsAgreeWithTheMachineAndTheCues) {
   }
   // The script met every kind of event.
   for (int32_t kind = 0; kind < 6; ++kind) EXPECT_GT(seen[kind], 0) << "event kind " << kind;
+}
+
+std::vector<FrameCoin> coinsOf(const CoinRun& run) {
+  std::vector<FrameCoin> coins;
+  for (size_t n = 0; n < run.size(); ++n) coins.push_back(run[n]);
+  return coins;
+}
+
+// The frame list: runs of coins split by other operations, bounds, texts,
+// and a list that is not drawing takes nothing.
+TEST(FrameList, HoldsRunsOfCoinsBetweenOperationsUpToItsBounds) {
+  const auto frame = std::make_unique<FrameList>();
+  frame->clearBlack();
+  frame->coin(1, 2, true);
+  frame->coin(3, 4, false);
+  frame->sprite(SpriteId::Magic, 5, 6);
+  frame->coin(7, 8, true);
+  frame->text(0, 0, "0123456789012345678901234567890123456789");
+  ASSERT_EQ(frame->ops().size(), 5u);
+  EXPECT_EQ(frame->ops()[1].kind, DrawOpKind::Coins);
+  EXPECT_EQ(coinsOf(frame->run(1)), (std::vector<FrameCoin>{{1, 2, true}, {3, 4, false}}));
+  EXPECT_EQ(frame->ops()[2].a, spriteFiles(SpriteId::Magic).width);
+  EXPECT_EQ(coinsOf(frame->run(3)), (std::vector<FrameCoin>{{7, 8, true}}));
+  EXPECT_EQ(std::string(frame->text(frame->ops()[4].text)), "0123456789012345678901234567890");
+
+  frame->reset();
+  for (size_t n = 0; n < FrameList::kMaxCoins + 3; ++n) frame->coin(0, 0, false);
+  for (size_t n = 0; n < FrameList::kMaxOps + 3; ++n) frame->line(0, 0, 1, 1);
+  EXPECT_EQ(frame->coins().size(), FrameList::kMaxCoins);
+  EXPECT_EQ(frame->ops().size(), FrameList::kMaxOps);
+  EXPECT_EQ(frame->run(0).size(), FrameList::kMaxCoins);
+
+  frame->reset();
+  frame->drawing = false;
+  frame->clearBlack();
+  frame->coin(1, 1, true);
+  frame->text(0, 0, "x");
+  BackdropSprite back;
+  frame->backdrop({&back, 1});
+  EXPECT_TRUE(frame->ops().empty());
+  EXPECT_TRUE(frame->coins().empty());
+  EXPECT_TRUE(frame->backdrop().empty());
+}
+
+// A paid coin goes into the frame on a tray row drawn from the generator,
+// one draw, whether or not the frame is drawing; the draw's value is in the
+// list, so drawing it takes none.
+TEST(FrameList, APaidCoinsTrayRowIsDecidedByTheTick) {
+  for (const bool drawing : {true, false}) {
+    auto m = emptyMachine();
+    m->machineRand = 12345;
+    putCoin(*m, 7, OnField, 100, payoutLine(*m) + 1);
+    const auto out = std::make_unique<TickOutput>();
+    out->frame.drawing = drawing;
+    coinPass<FastEngine>(*m, *out);
+    EXPECT_EQ(m->machineRand, randAfter(12345, 1)) << "drawing " << drawing;
+    if (drawing) {
+      const int32_t row = drawOf(randAfter(12345, 1)) % kTrayRows;
+      EXPECT_EQ(coinsOf(out->frame.coins()),
+                (std::vector<FrameCoin>{{100, payoutLine(*m) + row, false}}));
+    } else {
+      EXPECT_TRUE(out->frame.coins().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/reference/reference_engine.h"
 
 #include "game/tick_steps.h"
+#include "graphics/frame_renderer.h"
 #include "machine/machine_rand.h"
 #include "machine/pair_rules.h"
 #include "machine/setup.h"
@@ -89,6 +90,11 @@ void referenceSetupMachine(MachineState& m) {
   setupMachineWith<ReferenceEngine>(m);
 }
 
+void referenceTick(MachineState& m, TickOutput& out) {
+  tickWith<ReferenceEngine>(m, out);
+}
+
 void referenceTick(MachineState& m, Canvas& canvas, TickOutput& out) {
-  tickWith<ReferenceEngine>(m, canvas, out);
+  referenceTick(m, out);
+  drawFramePlain(out.frame, canvas);
 }

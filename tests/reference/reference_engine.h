@@ -21,4 +21,7 @@ struct ReferenceEngine {
 };
 
 void referenceSetupMachine(MachineState& m);
+void referenceTick(MachineState& m, TickOutput& out);
+// The reference tick with its frame drawn by the plain renderer, operation by
+// operation: the yardstick of the game's tick and fast renderer.
 void referenceTick(MachineState& m, Canvas& canvas, TickOutput& out);

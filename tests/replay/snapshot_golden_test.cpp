@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
 #include "graphics/sprite_cache.h"
@@ -22,6 +21,7 @@
 #include "machine/trace.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
+#include "tests/reference/game_tick.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
@@ -27,6 +26,7 @@
 #include "machine/trace.h"
 #include "replay/load_states.h"
 #include "tests/engine/random_machine.h"
+#include "tests/reference/game_tick.h"
 
 namespace fs = std::filesystem;
 

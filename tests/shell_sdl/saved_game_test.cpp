@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "game/tick.h"
 #include "graphics/sprite_cache.h"
 #include "machine/insertion.h"
 #include "machine/trace.h"
@@ -22,6 +21,7 @@
 #include "replay/snapshot.h"
 #include "shell/sdl/settings.h"
 #include "shell/sdl/user_folders.h"
+#include "tests/reference/game_tick.h"
 
 namespace fs = std::filesystem;
 

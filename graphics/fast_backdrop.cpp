@@ -1,10 +1,10 @@
-// The fast engine's backdrop: the backdrop's sprites composed once into a
+// The fast renderer's backdrop: the backdrop's sprites composed once into a
 // picture of their own, kept, and copied into each frame.
 //
-// The backdrop is drawn right after the frame's clear, over black (the clear
-// leaves out only the back picture's box, which the back picture overwrites
-// whole), and its sprites depend on nothing but their pictures, the
-// machine's origin, the stroke and whether the jackpot banner shows. So
+// The renderer composes a backdrop only right after the frame's clear, over
+// black (the fast clear leaves out only the back picture's box, which the
+// back picture overwrites whole), and what it draws depends on nothing but
+// the sprites' pictures, places and sizes. So
 // drawing them one over the other into a black box of their own and copying
 // that box gives the frame exactly the pixels drawing them into the frame
 // does. A composed box is kept for each set of sprites, positions and
@@ -15,9 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/frame.h"
-#include "game/game_engine.h"
-#include "graphics/game_sprites.h"
+#include "graphics/fast_paths.h"
 
 namespace {
 
@@ -43,18 +41,17 @@ struct KeptBox {
   std::vector<uint32_t> pixels;
 };
 
-struct Boxes {
+}  // namespace
+
+struct BackdropBoxes {
   std::array<KeptBox, kKeptBoxes> boxes;
   uint64_t clock = 0;
   Canvas composer;  // draws into the box being composed
 };
-Boxes& boxes() {
-  static Boxes instance;
-  return instance;
-}
 
-KeptBox& boxFor(const BoxKey& key) {
-  Boxes& b = boxes();
+namespace {
+
+KeptBox& boxFor(BackdropBoxes& b, const BoxKey& key) {
   KeptBox* oldest = &b.boxes[0];
   for (KeptBox& box : b.boxes) {
     if (box.used && box.key == key) return box;
@@ -66,11 +63,20 @@ KeptBox& boxFor(const BoxKey& key) {
 
 }  // namespace
 
-void GameEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
+BackdropBoxes* makeBackdropBoxes() {
+  return new BackdropBoxes;
+}
+
+void FastRendererParts::operator()(BackdropBoxes* p) const {
+  delete p;
+}
+
+void composeBackdrop(BackdropBoxes& all, std::span<const BackdropSprite> sprites, Canvas& canvas,
+                     FastPaths& paths) {
   if (!canvas.attached()) return;  // nothing would be drawn or looked up
-  BackdropSprite sprites[kMaxBackdropSprites];
   SpritePair pictures[kMaxBackdropSprites];
-  const int32_t count = backdropSprites(m, sprites);
+  const auto count =
+      static_cast<int32_t>(std::min<size_t>(sprites.size(), size_t{kMaxBackdropSprites}));
   BoxKey key;
   key.count = count;
   int64_t left = 0, top = 0, right = 0, bottom = 0;
@@ -112,8 +118,7 @@ void GameEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
     return;
   }
 
-  Boxes& all = boxes();
-  KeptBox& box = boxFor(key);
+  KeptBox& box = boxFor(all, key);
   box.lastUse = ++all.clock;
   if (!box.used) {
     // The sprites drawn one over the other into a black box.
@@ -143,6 +148,7 @@ void GameEngine::composeBackdrop(const MachineState& m, Canvas& canvas) {
   const int64_t clipBottom = std::min<int64_t>(box.top + box.height, canvas.height);
   if (clipLeft >= clipRight || clipTop >= clipBottom) return;
   canvas.markDrawn(clipLeft, clipTop, clipRight, clipBottom);
+  paths.composedBackdrop = true;
   const size_t bytes = static_cast<size_t>(clipRight - clipLeft) * sizeof(uint32_t);
   for (int64_t y = clipTop; y < clipBottom; ++y) {
     std::memcpy(canvas.pixels + y * canvas.width + clipLeft,

@@ -1,4 +1,4 @@
-// The coin sprites of a coin pass, drawn in one batch at the pass's end.
+// A run of coin sprites of a frame list, drawn in one batch.
 //
 // A sprite pixel turns the back buffer pixel D into (D | mask) & image. Bit
 // by bit that is one of three things: 0 (image bit 0), 1 (mask and image bits
@@ -17,10 +17,10 @@
 // are drawn in the pass's order. The pictures are whatever the files hold,
 // so a replaced bitmap with an unusual mask is judged by its own pixels.
 //
-// The coin pass draws nothing but coin sprites between its first and last,
-// so the batch holds every sprite drawn in that span. A file is looked up
-// once per flush, where drawing each coin would have looked it up first
-// (the sprite cache checks a file once per frame anyway).
+// A run holds the coins drawn one after another with nothing between them
+// (the coin pass's, in the game). A file is looked up once per run, where
+// drawing each coin would have looked it up first (the sprite cache checks a
+// file once per frame anyway).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -32,13 +32,14 @@
 #include <emmintrin.h>
 #endif
 
-#include "graphics/game_sprites.h"
-#include "machine/coin_pass.h"
-#include "machine/fast_engine.h"
+#include "graphics/fast_paths.h"
 
 namespace {
 
-constexpr int32_t kSide = kCoinSize;
+constexpr int32_t kSide = spriteFiles(SpriteId::FallingCoin).width;
+static_assert(spriteFiles(SpriteId::LyingCoin).width == kSide &&
+              spriteFiles(SpriteId::FallingCoin).height == kSide &&
+              spriteFiles(SpriteId::LyingCoin).height == kSide);
 static_assert(kSide <= 16, "a sprite row's coverage bits fit in 32 bits, its rows in 16 bytes");
 // Coverage bits: pixel p of a row is bit 2p (colour) and 2p + 1 (top byte).
 constexpr uint32_t kColourBit = 1, kTopBit = 2;
@@ -86,7 +87,7 @@ uint16_t nonzeroRows(Rows16 rows) {
 #endif
 }
 
-// A queued coin.
+// A coin of the run.
 struct QueuedCoin {
   int32_t x;
   int32_t y;
@@ -113,12 +114,12 @@ CoinColumns byColumns(const std::array<uint32_t, kSide>& rowBits, int32_t s, uin
   return columns;
 }
 
-// A coin sprite as the flushes know it. The masks are worked out from the
+// A coin sprite as the runs know it. The masks are worked out from the
 // pictures once per decode of them (the sprite cache numbers each decode),
 // not once per flush.
 struct Kind {
   SpriteId sprite = SpriteId::FallingCoin;
-  bool looked = false;  // looked up in this flush
+  bool looked = false;  // looked up in this run
   bool drawable = false;
   SpritePair pictures;  // the pictures the masks were worked out from
   RowMasks masks;
@@ -129,10 +130,10 @@ struct Kind {
 };
 
 struct Batch {
-  // The flush's coins that have rows to draw and those rows (one entry more
-  // than the queue, for the write before the first).
-  std::array<Canvas::BatchedSprite, CoinSpriteQueue::kSize + 1> shown;
-  // The coverage bitmap over the box the flush's coins cover on the canvas:
+  // The run's coins that have rows to draw and those rows (one entry more
+  // than the longest run, for the write before the first).
+  std::array<Canvas::BatchedSprite, FrameList::kMaxCoins + 1> shown;
+  // The coverage bitmap over the box the run's coins cover on the canvas:
   // column c holds canvas columns originX + 4c up to four more (originX is
   // a multiple of four), row r canvas row originY + r; byte (c + kPadColumns)
   // * columnStride + r + kPadRows. The machine's box is a fraction of the
@@ -141,7 +142,6 @@ struct Batch {
   int32_t originX = 0, originY = 0;
   int32_t columnStride = 0;
 };
-Batch batch;
 
 RowMasks masksOf(const SpritePair& p) {
   RowMasks r;
@@ -167,8 +167,7 @@ RowMasks masksOf(const SpritePair& p) {
 // Makes the coverage bitmap cover the canvas box [left, right) x [top,
 // bottom), cleared; it grows only when a larger box first comes (not per
 // tick).
-void fitCoverage(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  Batch& b = batch;
+void fitCoverage(Batch& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   b.originX = left & ~3;
   b.originY = top;
   b.columnStride = (bottom - top) + 2 * kPadRows;
@@ -185,14 +184,13 @@ bool onCanvas(const QueuedCoin& q, const Canvas& canvas) {
 
 // The coverage bytes of a coin on the canvas with top-left (x, y): the
 // first of its columns' rows. Sets `s` to x's place in that column.
-uint8_t* coverageAt(int32_t x, int32_t y, int32_t& s) {
-  const Batch& b = batch;
+uint8_t* coverageAt(Batch& b, int32_t x, int32_t y, int32_t& s) {
   // x - originX is more than -kSide, so this is never negative.
   const auto padded = static_cast<uint32_t>(x - b.originX + 4 * kPadColumns);
   const auto column = static_cast<int32_t>(padded / 4);
   s = static_cast<int32_t>(padded % 4);
-  return const_cast<uint8_t*>(b.cover.data()) +
-         static_cast<std::ptrdiff_t>(column) * b.columnStride + (y - b.originY + kPadRows);
+  return b.cover.data() + static_cast<std::ptrdiff_t>(column) * b.columnStride +
+         (y - b.originY + kPadRows);
 }
 
 // The rows of a coin that change what the coins drawn after it leave, given
@@ -200,8 +198,8 @@ uint8_t* coverageAt(int32_t x, int32_t y, int32_t& s) {
 // own fixed pixels to the coverage. Under a crowded field most coins are
 // hidden, and those need no store: the pixels a coin fixes are among those
 // it changes.
-uint16_t showingRows(uint8_t* at, const CoinColumns& changes, const CoinColumns& fixes) {
-  const std::ptrdiff_t stride = batch.columnStride;
+uint16_t showingRows(std::ptrdiff_t stride, uint8_t* at, const CoinColumns& changes,
+                     const CoinColumns& fixes) {
   std::array<Rows16, kCoinColumns> words;
   Rows16 uncovered{};
 #pragma GCC unroll 8
@@ -218,12 +216,12 @@ uint16_t showingRows(uint8_t* at, const CoinColumns& changes, const CoinColumns&
 
 // The same for a coin that may lie across an edge of the canvas: only its
 // pixels on the canvas count.
-uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas) {
+uint16_t showingRows(Batch& b, const QueuedCoin& q, const Kind& kind, const Canvas& canvas) {
   int32_t s = 0;
-  uint8_t* const at = coverageAt(q.x, q.y, s);
+  uint8_t* const at = coverageAt(b, q.x, q.y, s);
   if (q.x >= 0 && int64_t{q.x} + kSide <= canvas.width && q.y >= 0 &&
       int64_t{q.y} + kSide <= canvas.height) {
-    return showingRows(at, kind.changesAt[s], kind.fixesAt[s]);
+    return showingRows(b.columnStride, at, kind.changesAt[s], kind.fixesAt[s]);
   }
   const int32_t firstRow = std::max(0, -q.y);
   const int32_t lastRow =
@@ -233,28 +231,39 @@ uint16_t showingRows(const QueuedCoin& q, const Kind& kind, const Canvas& canvas
   for (int32_t c = 0; c < kSide; ++c) {
     if (int64_t{q.x} + c >= 0 && int64_t{q.x} + c < canvas.width) visible |= uint32_t{3} << (2 * c);
   }
-  return showingRows(at, byColumns(kind.masks.changes, s, visible, firstRow, lastRow),
+  return showingRows(b.columnStride, at,
+                     byColumns(kind.masks.changes, s, visible, firstRow, lastRow),
                      byColumns(kind.masks.fixes, s, visible, firstRow, lastRow));
 }
 
-void flushBatch() {
-  Batch& b = batch;
-  CoinSpriteQueue& queue = coinSpriteQueue;
-  Canvas& canvas = *queue.canvas;
-  const size_t count = queue.count;
-  queue.count = 0;
-  queue.canvas = nullptr;
-  if (count == 0 || !canvas.attached()) return;
-  const auto coin = [&](size_t n) {
-    return QueuedCoin{queue.x[n], queue.y[n], queue.lying[n]};
-  };
+}  // namespace
 
-  static std::array<Kind, 2> kinds = [] {
+// The two coin sprites (falling, lying) and the coverage of a run.
+struct CoinRunBatch {
+  std::array<Kind, 2> kinds = [] {
     std::array<Kind, 2> both{};
-    both[0].sprite = coinSprite(false);
-    both[1].sprite = coinSprite(true);
+    both[0].sprite = SpriteId::FallingCoin;
+    both[1].sprite = SpriteId::LyingCoin;
     return both;
   }();
+  Batch batch;
+};
+
+CoinRunBatch* makeCoinRunBatch() {
+  return new CoinRunBatch;
+}
+
+void FastRendererParts::operator()(CoinRunBatch* p) const {
+  delete p;
+}
+
+void drawCoinRun(CoinRunBatch& run, const CoinRun& coins, Canvas& canvas, FastPaths& paths) {
+  Batch& b = run.batch;
+  std::array<Kind, 2>& kinds = run.kinds;
+  const size_t count = std::min(coins.size(), FrameList::kMaxCoins);
+  if (count == 0 || !canvas.attached()) return;
+  const auto coin = [&](size_t n) { return QueuedCoin{coins.x[n], coins.y[n], coins.lying[n]}; };
+
   for (Kind& kind : kinds) kind.looked = false;
   // Look the files up in the order the coins would have: at the first coin
   // of each kind that lies on the canvas.
@@ -281,15 +290,15 @@ void flushBatch() {
   for (Kind& kind : kinds) kind.drawable = kind.looked && kind.drawable;
   if (!kinds[0].drawable && !kinds[1].drawable) return;
 
-  // The bounds of the queued coins' top-left corners.
-  int32_t minX = queue.x[0], maxX = minX, minY = queue.y[0], maxY = minY;
+  // The bounds of the run's top-left corners.
+  int32_t minX = coins.x[0], maxX = minX, minY = coins.y[0], maxY = minY;
   for (size_t n = 1; n < count; ++n) {
-    minX = std::min(minX, queue.x[n]);
-    maxX = std::max(maxX, queue.x[n]);
-    minY = std::min(minY, queue.y[n]);
-    maxY = std::max(maxY, queue.y[n]);
+    minX = std::min(minX, coins.x[n]);
+    maxX = std::max(maxX, coins.x[n]);
+    minY = std::min(minY, coins.y[n]);
+    maxY = std::max(maxY, coins.y[n]);
   }
-  // The coverage spans the queued coins' box on the canvas (a coin off the
+  // The coverage spans the run's box on the canvas (a coin off the
   // canvas or of a kind not drawn may widen it; that only costs bytes).
   const auto clip = [](int64_t v, int32_t limit) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit));
@@ -298,7 +307,8 @@ void flushBatch() {
   const int32_t top = clip(minY, canvas.height),
                 bottom = clip(int64_t{maxY} + kSide, canvas.height);
   if (left >= right || top >= bottom) return;
-  fitCoverage(left, top, right, bottom);
+  fitCoverage(b, left, top, right, bottom);
+  paths.culledCoins = true;
 
   // Last to first: which rows of each coin still show. The coins with rows
   // to draw are listed from the back of `shown` forward, in queue order,
@@ -322,17 +332,18 @@ void flushBatch() {
     walk([&](const QueuedCoin& q) {
       const Kind& kind = kinds[q.lying];
       int32_t s = 0;
-      uint8_t* const at = coverageAt(q.x, q.y, s);
-      return showingRows(at, kind.changesAt[s], kind.fixesAt[s]);
+      uint8_t* const at = coverageAt(b, q.x, q.y, s);
+      return showingRows(b.columnStride, at, kind.changesAt[s], kind.fixesAt[s]);
     });
     const uint32_t* const images[2] = {kinds[0].pictures.image, kinds[1].pictures.image};
     const uint32_t* const masks[2] = {kinds[0].pictures.mask, kinds[1].pictures.mask};
     canvas.drawSpriteBatch(b.shown.data() + first, count + 1 - first, images, masks, kSide, kSide);
+    paths.spriteBatch = true;
     return;
   }
   walk([&](const QueuedCoin& q) -> uint16_t {
     const Kind& kind = kinds[q.lying];
-    return kind.drawable && onCanvas(q, canvas) ? showingRows(q, kind, canvas) : 0;
+    return kind.drawable && onCanvas(q, canvas) ? showingRows(b, q, kind, canvas) : 0;
   });
   // First to last: the rows that show, clipped to the canvas.
   for (size_t at = first; at <= count; ++at) {
@@ -341,17 +352,4 @@ void flushBatch() {
     canvas.drawSpriteRows(shownCoin.x, shownCoin.y, kind.pictures.image, kind.pictures.mask, kSide,
                           kSide, shownCoin.rows);
   }
-}
-
-}  // namespace
-
-CoinSpriteQueue coinSpriteQueue;
-
-void restartCoinSpriteQueue(Canvas& canvas) {
-  if (coinSpriteQueue.canvas != nullptr) flushBatch();
-  coinSpriteQueue.canvas = &canvas;
-}
-
-void FastEngine::flushCoinSprites(Canvas& canvas) {
-  if (coinSpriteQueue.canvas == &canvas) flushBatch();
 }

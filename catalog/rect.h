@@ -1,4 +1,5 @@
-// A rectangle of canvas pixels: left, top, right, bottom.
+// A rectangle of canvas pixels: left, top, right, bottom. The machine keeps
+// its reel and lamp cells in it, the canvas draws and measures with it.
 #pragma once
 
 #include <cstdint>
