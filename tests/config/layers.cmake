@@ -1,0 +1,70 @@
+# The layers, read from the #include lines: a folder includes only the folders
+# below it (and itself). Fails, naming each include that goes up or sideways;
+# with the table a strict order, no two folders can include each other.
+#   cmake -DSOURCE=<source dir> -P layers.cmake
+#
+# Each row: a folder, then the folders it may include. machine/ and prizes/
+# are siblings that meet in MachineState: prizes/ reads machine/, never the
+# other way. The simulation (machine/, prizes/, game/) fills the tick's output
+# and includes no drawing or sound code.
+set(rows
+    "catalog:"
+    "files:"
+    "output:catalog"
+    "graphics:catalog files output"
+    "sound:catalog files output"
+    "machine:catalog output"
+    "prizes:catalog output machine"
+    "game:catalog output machine prizes"
+    "replay:catalog files output machine prizes game graphics sound"
+    "shell/common:catalog files output machine prizes game graphics sound replay"
+    "shell/sdl:catalog files output machine prizes game graphics sound replay shell/common"
+    "shell/web:catalog files output machine prizes game graphics sound replay shell/common"
+    "shell/win32:catalog files output machine prizes game graphics sound replay"
+    "tools:catalog files output graphics sound")
+set(folders)
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^[^:]+" folder "${row}")
+  list(APPEND folders ${folder})
+endforeach()
+
+# The folder a path (from the source dir) belongs to: its row's name, or "".
+function(folder_of path out)
+  set(found "")
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}/" length)
+    string(SUBSTRING "${path}" 0 ${length} start)
+    if(start STREQUAL "${folder}/")
+      set(found ${folder})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(problems)
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^([^:]+):(.*)$" "\\1" folder "${row}")
+  string(REGEX REPLACE "^([^:]+):(.*)$" "\\2" below "${row}")
+  separate_arguments(below)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.cpp ${SOURCE}/${folder}/*.h)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${SOURCE}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      folder_of("${header}" target)
+      if(target STREQUAL "" OR target STREQUAL folder)
+        continue()
+      endif()
+      list(FIND below ${target} at)
+      if(at LESS 0)
+        list(APPEND problems "${source}: #include \"${header}\" (${folder}/ may not include ${target}/)")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "includes across the layers:\n  ${text}")
+endif()
+message(STATUS "every include stays within its folder or goes to a folder below it")
