@@ -5,6 +5,7 @@
 // draws the same as drawSpriteRows for each of its sprites in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,10 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
     int32_t x, y;
   };
   const Place places[] = {{20, 30}, {-3, 40}, {kSide - 7, 50}, {10, -2}, {30, kSide - 3}};
-  const uint64_t choices[] = {~uint64_t{0}, 0x5555555555555555u, uint64_t{1} << 14, 0b110u, 0};
+  // Bit 63 stands for every row from 63 on: a sprite taller than 64 rows
+  // takes the row-by-row path, with the rows past 63 drawn or not by it.
+  const uint64_t choices[] = {~uint64_t{0}, 0x5555555555555555u, uint64_t{1} << 14, 0b110u,
+                              (uint64_t{1} << 63) | 0b1001u, 0};
   Canvas canvas;
   canvas.attachBuffer(kSide, kSide);
   for (const bool wide : {true, false}) {
@@ -51,7 +55,7 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
     if (wide && !wideSpriteBlend()) continue;  // the processor has no wide blend
     SCOPED_TRACE(wide ? "eight at a time" : "four at a time");
     for (int32_t width = 1; width <= 40; ++width) {
-      for (const int32_t height : {1, 15, 20}) {
+      for (const int32_t height : {1, 15, 20, 70}) {
         const std::vector<uint32_t> image = picture(width, height, 5);
         const std::vector<uint32_t> mask = picture(width, height, 11);
         for (const Place& place : places) {
@@ -66,7 +70,7 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
               for (int32_t x = 0; x < kSide; ++x) {
                 const int32_t sx = x - place.x, sy = y - place.y;
                 const bool inside = sx >= 0 && sx < width && sy >= 0 && sy < height;
-                const bool chosen = inside && ((rows >> sy) & 1u) != 0;
+                const bool chosen = inside && ((rows >> std::min(sy, 63)) & 1u) != 0;
                 const size_t at = static_cast<size_t>(sy * width + sx);
                 const uint32_t expected =
                     chosen ? (background(x, y) | mask[at]) & image[at] : background(x, y);
