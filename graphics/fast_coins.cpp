@@ -33,6 +33,7 @@
 #endif
 
 #include "graphics/fast_paths.h"
+#include "graphics/nonzero_rows.h"
 
 namespace {
 
@@ -71,20 +72,9 @@ void storeRows(uint8_t* at, Rows16 rows) {
 
 // Bit r set for each byte r of `rows` that is not zero.
 uint16_t nonzeroRows(Rows16 rows) {
-#if defined(__SSE2__)
-  const __m128i v = reinterpret_cast<__m128i>(rows);
-  return static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-#else
-  uint64_t half[2];
-  std::memcpy(half, &rows, sizeof half);
-  const auto bytesOf = [](uint64_t w) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-    // The high bit of each byte that is not zero, then those eight bits gathered.
-    const uint64_t high = (((w & kLow7) + kLow7) | w) & kHigh;
-    return static_cast<uint32_t>((high * 0x0002040810204081ull) >> 56);
-  };
-  return static_cast<uint16_t>(bytesOf(half[0]) | bytesOf(half[1]) << 8);
-#endif
+  uint8_t bytes[16];
+  std::memcpy(bytes, &rows, sizeof bytes);
+  return nonzeroBytes(bytes);
 }
 
 // A coin of the run.

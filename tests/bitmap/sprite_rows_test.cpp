@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/nonzero_rows.h"
 
 namespace {
 
@@ -140,6 +143,41 @@ TEST(SpriteBatch, DrawsTheSameAsEachSpritesRowsInTurn) {
         }
       }
     }
+  }
+}
+
+// The rows of a coverage word that show: both forms give bit r exactly for
+// the bytes r that are not zero, whatever their bits (a byte of only its
+// high bit, of only its low seven, a carry into the next byte).
+TEST(NonzeroRows, BothFormsGiveTheBytesThatAreNotZero) {
+  const auto expected = [](const uint8_t (&bytes)[16]) {
+    uint32_t bits = 0;
+    for (int r = 0; r < 16; ++r) bits |= uint32_t{bytes[r] != 0} << r;
+    return static_cast<uint16_t>(bits);
+  };
+  std::vector<std::array<uint8_t, 16>> words(1);  // all zero
+  for (int r = 0; r < 16; ++r) {
+    for (const uint8_t value : {uint8_t{0x01}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+      std::array<uint8_t, 16> word{};
+      word[r] = value;
+      words.push_back(word);
+      word.fill(0xFF);
+      word[r] = 0;
+      words.push_back(word);
+    }
+  }
+  std::mt19937 random(7);
+  for (int n = 0; n < 2000; ++n) {
+    std::array<uint8_t, 16> word{};
+    // Mostly zero bytes, as coverage words are.
+    for (uint8_t& byte : word) byte = random() % 3 == 0 ? static_cast<uint8_t>(random()) : 0;
+    words.push_back(word);
+  }
+  for (const auto& word : words) {
+    uint8_t bytes[16];
+    std::copy(word.begin(), word.end(), bytes);
+    EXPECT_EQ(nonzeroBytesPortable(bytes), expected(bytes));
+    EXPECT_EQ(nonzeroBytes(bytes), expected(bytes));
   }
 }
 
