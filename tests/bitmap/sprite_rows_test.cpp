@@ -49,8 +49,8 @@ TEST(SpriteRows, EveryWidthClipAndChoiceOfRowsGivesTheCompositeFormula) {
   const Place places[] = {{20, 30}, {-3, 40}, {kSide - 7, 50}, {10, -2}, {30, kSide - 3}};
   // Bit 63 stands for every row from 63 on: a sprite taller than 64 rows
   // takes the row-by-row path, with the rows past 63 drawn or not by it.
-  const uint64_t choices[] = {~uint64_t{0}, 0x5555555555555555u, uint64_t{1} << 14, 0b110u,
-                              (uint64_t{1} << 63) | 0b1001u, 0};
+  const uint64_t choices[] = {~uint64_t{0}, 0x5555555555555555u,           uint64_t{1} << 14,
+                              0b110u,       (uint64_t{1} << 63) | 0b1001u, 0};
   Canvas canvas;
   canvas.attachBuffer(kSide, kSide);
   for (const bool wide : {true, false}) {
@@ -150,7 +150,7 @@ TEST(SpriteBatch, DrawsTheSameAsEachSpritesRowsInTurn) {
 // the bytes r that are not zero, whatever their bits (a byte of only its
 // high bit, of only its low seven, a carry into the next byte).
 TEST(NonzeroRows, BothFormsGiveTheBytesThatAreNotZero) {
-  const auto expected = [](const uint8_t (&bytes)[16]) {
+  const auto expected = [](const uint8_t(&bytes)[16]) {
     uint32_t bits = 0;
     for (int r = 0; r < 16; ++r) bits |= uint32_t{bytes[r] != 0} << r;
     return static_cast<uint16_t>(bits);

@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -65,5 +66,39 @@ inline bool returnsWithoutWaiting(const std::function<void()>& read,
   reader.join();
   return false;
 }
+
+#ifdef __linux__
+// Swaps two names (a file and a named pipe) over and over on a thread of its
+// own, for as long as it lives, so a reader of one name meets either.
+// `exchanges()` is false where the file system cannot exchange two names.
+class NameSwapper {
+ public:
+  NameSwapper(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {
+    exchanges_ = swap();
+    if (exchanges_) {
+      thread_ = std::thread([this] {
+        while (!stop_.load()) swap();
+      });
+    }
+  }
+  ~NameSwapper() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+  bool exchanges() const { return exchanges_; }
+
+ private:
+  bool swap() {
+    return renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0;
+  }
+
+  std::string a_, b_;
+  bool exchanges_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+#endif
 
 }  // namespace no_wait

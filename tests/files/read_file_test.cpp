@@ -262,16 +262,9 @@ TEST(ReadWholeFile, NeverWaitsOnAPipeSwappedInForTheFile) {
   const fs::path other = dir.path() / "other";
   writeText(path, "whole file\n");
   ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
-  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0) {
-    GTEST_SKIP() << "this file system cannot exchange two names";
-  }
-  std::atomic<bool> stop{false};
+  const no_wait::NameSwapper swapper(path.string(), other.string());
+  if (!swapper.exchanges()) GTEST_SKIP() << "this file system cannot exchange two names";
   std::atomic<bool> giveUp{false};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-    }
-  });
   int wholeReads = 0;
   int refused = 0;
   std::string wrong;
@@ -289,8 +282,6 @@ TEST(ReadWholeFile, NeverWaitsOnAPipeSwappedInForTheFile) {
         }
       },
       {path.string(), other.string()}, &giveUp);
-  stop = true;
-  swapper.join();
   EXPECT_TRUE(returned) << "a read waited on the pipe";
   EXPECT_EQ(wrong, "");
   EXPECT_EQ(wholeReads + refused, 20000);

@@ -277,16 +277,9 @@ TEST_P(SwappedPathTest, NeverWaitsOnAPipeSwappedInForTheFile) {
   const fs::path other = dir.path() / "other";
   reader.makeGood(path);
   ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
-  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0) {
-    GTEST_SKIP() << "this file system cannot exchange two names";
-  }
-  std::atomic<bool> stop{false};
+  const no_wait::NameSwapper swapper(path.string(), other.string());
+  if (!swapper.exchanges()) GTEST_SKIP() << "this file system cannot exchange two names";
   std::atomic<bool> giveUp{false};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-    }
-  });
   constexpr int kReads = 5000;
   int reads = 0;
   const bool returned = no_wait::returnsWithoutWaiting(
@@ -299,8 +292,6 @@ TEST_P(SwappedPathTest, NeverWaitsOnAPipeSwappedInForTheFile) {
         }
       },
       {path.string(), other.string()}, &giveUp);
-  stop = true;
-  swapper.join();
   EXPECT_TRUE(returned) << "a read waited on the pipe";
   EXPECT_EQ(reads, kReads) << "a read gave something else than the file or a refusal";
 }
