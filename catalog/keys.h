@@ -54,3 +54,9 @@ inline constexpr int32_t kVkOem4 = 0xDB;  // [{
 inline constexpr int32_t kVkOem5 = 0xDC;  // \|
 inline constexpr int32_t kVkOem6 = 0xDD;  // ]}
 inline constexpr int32_t kVkOem7 = 0xDE;  // '"
+
+// Windows' default keyboard auto-repeat (keyboard delay 1, speed 31): the
+// first repeat of a held key, then the rate of the rest. The page's held
+// buttons repeat at the same pace.
+inline constexpr int32_t kKeyRepeatDelayMilliseconds = 500;
+inline constexpr int32_t kKeyRepeatMilliseconds = 33;

@@ -109,6 +109,33 @@ InputDecision decideButton(const InputView& view, const ButtonDown& button) {
   return {InputAction::None, 0, true};
 }
 
+void holdButton(ButtonHold& hold, int32_t coinVk, uint64_t nowMs) {
+  hold.coinVk = coinVk;
+  hold.nextRepeat = nowMs + kKeyRepeatDelayMilliseconds;
+}
+
+void releaseButton(ButtonHold& hold) {
+  hold.coinVk = 0;
+}
+
+bool buttonRepeatFires(ButtonHold& hold, uint64_t nowMs) {
+  if (hold.coinVk == 0 || nowMs < hold.nextRepeat) return false;
+  hold.nextRepeat = nowMs + kKeyRepeatMilliseconds;
+  return true;
+}
+
+int64_t buttonRepeatWaitMs(const ButtonHold& hold, uint64_t nowMs) {
+  if (hold.coinVk == 0) return -1;
+  return hold.nextRepeat > nowMs ? static_cast<int64_t>(hold.nextRepeat - nowMs) : 0;
+}
+
+int32_t chuteKeyAt(int32_t x) {
+  // The chutes' x are a coin's left edge in the machine, which the client
+  // area holds at kMachineX: the middle between the two coins' centres.
+  constexpr int32_t kMiddle = kMachineX + (kLeftChuteX + kRightChuteX + kCoinSize) / 2;
+  return x < kMiddle ? kVkLeft : kVkRight;
+}
+
 void openAboutBox(AboutBox& box, uint64_t nowMs) {
   box.open = true;
   box.nextClear = nowMs + kAboutTimerMilliseconds;

@@ -9,15 +9,14 @@
 // host's rules below (kDesktopRules, kPageRules):
 //   - Ctrl+Q and Alt+F4 quit the Linux program; a page does not close its own
 //     tab, so on the page they are the browser's.
-//   - P, M and H pause, mute and show the how-to-play panel in the Linux
-//     program; the page has none of these, so there they are the game's keys
-//     (which drop nothing), as on Windows.
 //   - F11 and Alt+Enter switch the Linux window to full screen and back; the
 //     page leaves them to the browser, whose own F11 does the same.
 //   - A key pressed with the logo key (Windows, Command) held goes to the game
 //     in the Linux program, as on Windows; on the page it is the browser's
 //     (Command+Left is Back on a Mac).
-// Everything else is the same on both: Left and Right drop a coin with Ctrl
+// Everything else is the same on both: P, M and H pause, mute and show the
+// how-to-play panel (the Windows program has none of these: there they are
+// the game's keys, which drop nothing); Left and Right drop a coin with Ctrl
 // or Shift held too (Windows' WM_KEYDOWN); F1, Alt+/ and Alt+? open the About
 // box, Alt+F1 does not (a system key on Windows); the box takes every key and
 // closes on Enter, Space, Esc and Alt+F4.
@@ -79,11 +78,12 @@ enum class InputHost { Desktop, Page };
 struct HostRules {
   bool quits;           // Ctrl+Q and Alt+F4 quit
   bool ownCommands;     // P, M and H pause, mute and show the panel
+                        // (both; the Windows program has none)
   bool fullscreen;      // F11 and Alt+Enter switch full screen
   bool logoKeysToGame;  // a key with the logo key held goes to the game
 };
 inline constexpr HostRules kDesktopRules = {true, true, true, true};
-inline constexpr HostRules kPageRules = {false, false, false, false};
+inline constexpr HostRules kPageRules = {false, true, false, false};
 
 // Auto-repeat: a repeat of a game key is one more key-down for the game, as
 // Windows sends it; a repeat never opens, switches or closes anything but
@@ -105,6 +105,26 @@ struct ButtonDown {
 // Any button leaves the demo or closes the panel; the open About box takes
 // none; a paused machine takes no coins.
 InputDecision decideButton(const InputView& view, const ButtonDown& button);
+
+// A coin button held down repeats as a held key does, at Windows' default
+// keyboard delay and rate (kKeyRepeatDelayMilliseconds, then one every
+// kKeyRepeatMilliseconds): each repeat is decided like a new press.
+struct ButtonHold {
+  int32_t coinVk = 0;  // the held coin button; 0 when none is held
+  uint64_t nextRepeat = 0;
+};
+void holdButton(ButtonHold& hold, int32_t coinVk, uint64_t nowMs);
+void releaseButton(ButtonHold& hold);
+// Like the tick, a late repeat fires once and is not made up. True when a
+// repeat is due now (the shell then presses the button again).
+bool buttonRepeatFires(ButtonHold& hold, uint64_t nowMs);
+// Milliseconds until the next repeat, -1 when no button is held.
+int64_t buttonRepeatWaitMs(const ButtonHold& hold, uint64_t nowMs);
+
+// A tap or click on the machine drops from the chute on its half: the coin
+// key for a point `x` of the client area (left of the middle between the
+// chutes: the left chute).
+int32_t chuteKeyAt(int32_t x);
 
 // ---- the About box: its OK and close buttons, and its timer ----
 

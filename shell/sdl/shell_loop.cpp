@@ -19,7 +19,7 @@
 #include "shell/common/input_core.h"
 #include "shell/sdl/controller.h"
 #include "shell/sdl/key_map.h"
-#include "shell/sdl/overlay.h"
+#include "shell/common/overlay.h"
 #include "shell/sdl/saved_game.h"
 #include "sound/cue.h"
 #include "sound/cue_sdl.h"

@@ -1,26 +1,35 @@
 // The Zelvora page: loads the wasm module and its data file, hands the
 // module the browser's keys, buttons, clicks and timer wake-ups (the module
 // decides what they do and when its timers are due), shows its screen, plays
-// cues through WebAudio and keeps the medals in local storage.
+// cues through WebAudio and keeps the whole machine (a snapshot, the same
+// bytes as the desktop program's saved game) in the browser's store, with
+// export and import of it as a file.
 // With ?replay=FILE&ticks=N it is the check mode: it plays the replay file
 // (from the snapshot its '# state:' line names, if any) as fast as it can
 // and shows the last trace line and frame hash.
 "use strict";
 
 (function () {
-  const kCreditsKey = "zelvora.credits";
+  const kCreditsKey = "zelvora.credits";  // an older page kept only the medals here
+  const kMutedKey = "zelvora.muted";
+  const kMachineKey = "machine";          // the store's record of the machine
+  const kSaveEveryTicks = 25;             // and on every change of the medals
   const kMaxCheckTicks = 1000000;  // a few minutes: the check mode never runs on for hours
 
   const params = new URLSearchParams(window.location.search);
   const screen = document.getElementById("screen");
   const status = document.getElementById("status");
   const creditsOut = document.getElementById("credits");
-  const ticksOut = document.getElementById("ticks");
+  const notice = document.getElementById("notice");
+  const soundHint = document.getElementById("sound-hint");
   const context2d = screen.getContext("2d");
 
   // What tests and curious players can look at.
-  const page = { state: "loading", error: "", scale: 1, deviceScale: 1, ticks: 0, credits: 0,
-                 about: false, audio: "not started", cuesDecoded: 0, cuesPlayed: 0, cuesCut: 0, lastCue: "" };
+  const page = { state: "loading", error: "", scale: 1, deviceScale: 1, crisp: true, ticks: 0,
+                 credits: 0, about: false, paused: false, panel: false, muted: false,
+                 audio: "not started", cuesDecoded: 0, cuesPlayed: 0, cuesCut: 0, lastCue: "",
+                 store: "none", saves: 0, savedTick: -1, saveError: "", restored: null,
+                 notice: "", coinKeys: 0 };
   window.zelvoraPage = page;
 
   let api = null;
@@ -120,7 +129,16 @@
       keyDown: f("zelvoraKeyDown", "number",
                  ["string", "string", "number", "number", "number", "number", "number", "number"]),
       button: f("zelvoraButton", null, ["string", "number"]),
-      pointer: f("zelvoraPointer", null, ["number", "number", "number", "number"]),
+      buttonUp: f("zelvoraButtonUp", null, []),
+      pointer: f("zelvoraPointer", null, ["number", "number", "number", "number", "number"]),
+      saveState: f("zelvoraSaveState", "number", []),
+      savedBytes: f("zelvoraSavedBytes", "number", []),
+      loadState: f("zelvoraLoadState", "string", ["number", "number"]),
+      paused: f("zelvoraPaused", "number", []),
+      panelOpen: f("zelvoraPanelOpen", "number", []),
+      muted: f("zelvoraMuted", "number", []),
+      setMuted: f("zelvoraSetMuted", null, ["number"]),
+      coinKeys: f("zelvoraCoinKeys", "number", []),
       timers: f("zelvoraTimers", "number", ["number"]),
       timerWait: f("zelvoraTimerWait", "number", ["number"]),
       ticksDone: f("zelvoraTicksDone", "number", []),
@@ -147,8 +165,18 @@
     page.ticks = api.ticksDone();
     page.credits = api.credits();
     page.about = api.aboutOpen() !== 0;
-    ticksOut.value = String(page.ticks);
+    page.paused = api.paused() !== 0;
+    page.panel = api.panelOpen() !== 0;
+    page.muted = api.muted() !== 0;
+    page.coinKeys = api.coinKeys();
     creditsOut.value = String(page.credits);
+    const pauseButton = document.getElementById("pause-button");
+    pauseButton.setAttribute("aria-pressed", String(page.paused));
+    pauseButton.textContent = page.paused ? "Resume" : "Pause";
+    const muteButton = document.getElementById("mute-button");
+    muteButton.setAttribute("aria-pressed", String(page.muted));
+    muteButton.textContent = page.muted ? "Sound off" : "Sound on";
+    showSoundHint();
   }
 
   // The canvas holds the module's screen, at its size.
@@ -157,19 +185,29 @@
     screen.height = api.screenHeight();
   }
 
-  // Whole factors of device pixels, so every machine pixel is a crisp block
-  // of screen pixels; on a phone that can mean fewer CSS pixels than 384.
+  // The machine fills its room across or down, whichever binds. A whole
+  // factor of device pixels makes every machine pixel an even, crisp block;
+  // it is taken when it fills at least kWholeFit of the room. Otherwise (a
+  // phone, whose 2 of 2.8 would leave a third of the screen empty) the fit is
+  // fractional and drawn nearest neighbour (image-rendering: pixelated), so
+  // each pixel is a block of the next whole factor or the one below, never a
+  // blur. The size is a whole number of device pixels.
+  const kWholeFit = 0.9;
   function fitToWindow() {
-    const controls = document.getElementById("controls").offsetHeight;
-    const readout = document.getElementById("readout").offsetHeight;
+    const room = document.getElementById("stage-room");
     const ratio = window.devicePixelRatio || 1;
-    const roomX = (window.innerWidth - 16) * ratio;
-    const roomY = (window.innerHeight - controls - readout - 32) * ratio;
-    const factor = Math.max(1, Math.floor(Math.min(roomX / screen.width, roomY / screen.height)));
+    const roomX = room.clientWidth * ratio;
+    const roomY = room.clientHeight * ratio;
+    const fit = Math.max(0.25, Math.min(roomX / screen.width, roomY / screen.height));
+    const whole = Math.floor(fit);
+    const factor = whole >= 1 && whole >= kWholeFit * fit ? whole : fit;
+    const deviceWidth = Math.floor(screen.width * factor);
+    const deviceHeight = Math.floor(screen.height * factor);
     page.deviceScale = factor;
-    page.scale = factor / ratio;  // CSS pixels per machine pixel
-    screen.style.width = (screen.width * factor) / ratio + "px";
-    screen.style.height = (screen.height * factor) / ratio + "px";
+    page.crisp = factor === whole;
+    page.scale = deviceWidth / screen.width / ratio;  // CSS pixels per machine pixel
+    screen.style.width = deviceWidth / ratio + "px";
+    screen.style.height = deviceHeight / ratio + "px";
   }
 
   // ---- sound: WebAudio, started by the first key or touch ----
@@ -185,8 +223,8 @@
       if (!AudioContextType) throw new Error("no WebAudio");
       audio = new AudioContextType();
       page.audio = audio.state;
-      audio.onstatechange = () => { page.audio = audio.state; };
-      audio.resume().catch(() => { page.audio = "blocked"; });
+      audio.onstatechange = () => { page.audio = audio.state; showSoundHint(); };
+      audio.resume().catch(() => { page.audio = "blocked"; showSoundHint(); });
     } catch (e) {
       audio = false;  // sound stays off; the game goes on
       page.audio = "unavailable";
@@ -207,10 +245,11 @@
         return decoded.get(name);
       }
       const copy = bytes.slice().buffer;
-      decoded.set(name, new Promise((resolve) => {
-        audio.decodeAudioData(copy, (buffer) => { page.cuesDecoded++; resolve(buffer); },
-                              () => resolve(null));
-      }));
+      // The promise form: a wave the browser cannot decode stays silent
+      // and leaves no rejection unhandled.
+      decoded.set(name, audio.decodeAudioData(copy).then(
+        (buffer) => { page.cuesDecoded++; return buffer; },
+        () => { page.cuesFailed = (page.cuesFailed || 0) + 1; return null; }));
     }
     return decoded.get(name);
   }
@@ -225,7 +264,7 @@
       page.cuesCut++;
     }
     decodeCue(name).then((buffer) => {
-      if (buffer === null || serial !== cueSerial) return;
+      if (buffer === null || serial !== cueSerial || audio.state !== "running") return;
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);
@@ -237,7 +276,20 @@
     });
   }
 
-  // ---- medals kept in local storage (storage may be blocked: then not kept) ----
+  // While sound could play but the browser holds it until a gesture.
+  function showSoundHint() {
+    const waiting = page.state === "running" && !page.muted && audio !== false &&
+                    (audio === null || audio.state !== "running");
+    soundHint.hidden = !waiting;
+  }
+
+  function say(text) {
+    page.notice = text;
+    notice.textContent = text;
+    notice.hidden = text === "";
+  }
+
+  // ---- the medals an older page kept in local storage (read once) ----
   function keptCredits() {
     try {
       const text = window.localStorage.getItem(kCreditsKey);
@@ -249,12 +301,120 @@
     return -1;
   }
 
+  // ---- the machine kept in the browser's store ----
+  let store = null;
+  let writing = false;  // one put at a time; a save asked meanwhile follows it
+  let writeAgain = false;
   let savedCredits = null;
-  function keepCredits() {
-    const credits = api.credits();
-    if (credits === savedCredits) return;
-    savedCredits = credits;
-    try { window.localStorage.setItem(kCreditsKey, String(credits)); } catch (e) { /* not kept */ }
+  let savedAtTick = -1;
+
+  function snapshotBytes() {
+    const size = api.saveState();
+    const at = api.savedBytes();
+    return window.Module.HEAPU8.slice(at, at + size);
+  }
+
+  function saveMachine() {
+    if (store === null) return;
+    if (writing) { writeAgain = true; return; }
+    writing = true;
+    const tick = api.ticksDone();
+    savedCredits = api.credits();
+    savedAtTick = tick;
+    store.put(kMachineKey, snapshotBytes()).then(() => {
+      page.saves++;
+      page.savedTick = tick;
+      if (page.saveError !== "") say("");
+      page.saveError = "";
+      try { window.localStorage.removeItem(kCreditsKey); } catch (e) { /* no storage */ }
+    }, (e) => {
+      // The transaction was undone: the record before it is whole.
+      page.saveError = (e && e.name) || "Error";
+      say("The machine could not be saved (" + (e && e.name === "QuotaExceededError"
+        ? "the browser's storage is full" : "the browser refused: " + ((e && e.message) || e)) +
+          "); the last save is kept, and the page tries again.");
+    }).finally(() => {
+      writing = false;
+      if (writeAgain) { writeAgain = false; saveMachine(); }
+    });
+  }
+
+  // After anything that changed the medals, and every few seconds of play.
+  function keepMachine() {
+    if (api.credits() !== savedCredits || api.ticksDone() - savedAtTick >= kSaveEveryTicks) {
+      saveMachine();
+    }
+  }
+
+  // The machine the store keeps, or the set-up's. A record the page cannot
+  // read is set aside under another key, and the player told.
+  async function restoreMachine() {
+    store = await window.zelvoraStore.open();
+    page.store = store === null ? "unavailable" : "indexeddb";
+    api.start(keptCredits());
+    if (store === null) {
+      say("This browser keeps no saved game here: the machine starts anew on every visit.");
+      return;
+    }
+    let bytes = null;
+    let problem = "";
+    try {
+      bytes = await store.get(kMachineKey);
+    } catch (e) {
+      problem = e instanceof window.zelvoraStore.ForeignRecord ? e.message : "it cannot be read (" + e.message + ")";
+    }
+    if (bytes !== null) {
+      const at = window.Module._malloc(Math.max(1, bytes.length));
+      window.Module.HEAPU8.set(bytes, at);
+      const error = api.loadState(at, bytes.length);
+      window.Module._free(at);
+      if (error === "") {
+        page.restored = { ticks: api.ticksDone(), credits: api.credits(), trace: api.traceLine() };
+        return;
+      }
+      problem = error;
+    }
+    if (problem !== "") {
+      let aside = "";
+      try { aside = await store.setAside(kMachineKey); } catch (e) { /* stays; replaced at the next save */ }
+      page.setAside = aside;
+      say("The saved machine could not be used (" + problem + "), so a new one starts." +
+          (aside !== "" ? " The old record is kept aside as '" + aside + "'." : ""));
+    }
+  }
+
+  // ---- the saved game as a file: the desktop program's machine.state ----
+  function exportMachine() {
+    const blob = new Blob([snapshotBytes()], { type: "application/octet-stream" });
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = "machine.state";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    window.setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  async function importMachine(file) {
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      say("The file " + file.name + " could not be read (" + e.message + ").");
+      return;
+    }
+    const at = window.Module._malloc(Math.max(1, bytes.length));
+    window.Module.HEAPU8.set(bytes, at);
+    const error = api.loadState(at, bytes.length);
+    window.Module._free(at);
+    if (error !== "") {
+      say("The file " + file.name + " is not a saved machine this game can load (" + error +
+          "); the machine plays on as it was.");
+    } else {
+      say("The machine of " + file.name + " goes on from tick " + api.ticksDone() + ".");
+      saveMachine();
+    }
+    afterInput();
   }
 
   // ---- the module's timers (the tick, the About box's): it says when ----
@@ -266,7 +426,7 @@
   }
   function onTimer() {
     if (api.timers(performance.now())) {
-      keepCredits();
+      keepMachine();
       present();
     }
     scheduleTimer();
@@ -275,7 +435,7 @@
   // What an event changed is shown at once; it may have opened or closed
   // the About box, whose timer the next wake-up then follows.
   function afterInput() {
-    keepCredits();
+    keepMachine();
     present();
     scheduleTimer();
   }
@@ -297,7 +457,8 @@
   }
   function onPointer(event, down) {
     const [x, y] = screenPoint(event);
-    api.pointer(down ? 1 : 0, event.button === 0 ? 1 : 0, x, y);
+    if (down) startAudio();
+    api.pointer(down ? 1 : 0, event.button === 0 ? 1 : 0, x, y, performance.now());
     afterInput();
   }
 
@@ -307,23 +468,46 @@
     afterInput();
   }
 
+  // The same key-down as the key on the button (P, M, H), so the buttons
+  // and the keys cannot drift apart.
+  function pressKey(key) {
+    startAudio();
+    api.keyDown(key, "Key" + key.toUpperCase(), 0, 0, 0, 0, 0, performance.now());
+    afterInput();
+  }
+
+  function releaseButton(button) {
+    button.classList.remove("held");
+    api.buttonUp();
+    scheduleTimer();
+  }
+
   function bindButton(id) {
     const button = document.getElementById(id);
-    // pointerdown answers mouse, pen and touch alike, at once.
+    // pointerdown answers mouse, pen and touch alike, at once; a drop button
+    // held down repeats (the module's timer) until it is let go.
     button.addEventListener("pointerdown", (event) => {
       event.preventDefault();
+      if (event.button !== 0) return;
+      button.classList.add("held");
+      try { button.setPointerCapture(event.pointerId); } catch (e) { /* a synthetic pointer */ }
       pressButton(id);
     });
+    for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      button.addEventListener(end, () => releaseButton(button));
+    }
+    button.addEventListener("contextmenu", (event) => event.preventDefault());
     // Keyboard activation of a focused button (Enter or Space) comes as a click.
     button.addEventListener("click", (event) => {
       if (event.detail === 0) pressButton(id);
     });
   }
 
-  function live() {
+  async function live() {
+    await restoreMachine();
+    try { api.setMuted(window.localStorage.getItem(kMutedKey) === "1" ? 1 : 0); } catch (e) { /* no storage */ }
     document.body.dataset.state = "running";
     page.state = "running";
-    api.start(keptCredits());
     page.startCredits = api.credits();
     showScreenSize();
     fitToWindow();
@@ -339,8 +523,29 @@
     window.addEventListener("touchstart", startAudio, { passive: true });
     window.addEventListener("pointerdown", startAudio);
     for (const id of ["drop-left", "drop-right", "about-button"]) bindButton(id);
-    screen.addEventListener("pointerdown", (event) => onPointer(event, true));
+    for (const button of document.querySelectorAll("[data-key]")) {
+      button.addEventListener("click", () => {
+        const wasMuted = api.muted();
+        pressKey(button.dataset.key);
+        if (api.muted() !== wasMuted) keepMuted();
+      });
+    }
+    window.addEventListener("keydown", () => keepMuted());
+    soundHint.addEventListener("click", () => { startAudio(); if (audio) audio.resume().catch(() => {}); });
+    document.getElementById("export-button").addEventListener("click", exportMachine);
+    const importFile = document.getElementById("import-file");
+    document.getElementById("import-button").addEventListener("click", () => importFile.click());
+    importFile.addEventListener("change", () => {
+      if (importFile.files.length > 0) importMachine(importFile.files[0]);
+      importFile.value = "";
+    });
+    screen.addEventListener("pointerdown", (event) => { event.preventDefault(); onPointer(event, true); });
     screen.addEventListener("pointerup", (event) => onPointer(event, false));
+    screen.addEventListener("contextmenu", (event) => event.preventDefault());
+    // A tab put away or closed saves where the machine stands.
+    document.addEventListener("visibilitychange", () => { if (document.hidden) saveMachine(); });
+    window.addEventListener("pagehide", saveMachine);
+    saveMachine();
     api.startClock(performance.now());
     scheduleTimer();
   }
@@ -392,7 +597,20 @@
     document.body.dataset.state = "checked";
   }
 
+  function keepMuted() {
+    try { window.localStorage.setItem(kMutedKey, api.muted() ? "1" : "0"); } catch (e) { /* not kept */ }
+  }
+
+  // The service worker keeps the site for offline play (not in the check mode).
+  function keepSiteOffline() {
+    if (!("serviceWorker" in navigator) || params.get("replay") !== null) return;
+    navigator.serviceWorker.register("sw.js").then(
+      () => { page.offline = "registered"; },
+      (e) => { page.offline = "unavailable: " + e.message; });
+  }
+
   async function main() {
+    keepSiteOffline();
     try {
       const files = await fetchFiles();
       await startModule(files);
@@ -401,7 +619,7 @@
       if (replay !== null) {
         await check(replay);
       } else {
-        live();
+        await live();
       }
     } catch (e) {
       fail(e.message);

@@ -30,6 +30,7 @@
 #include "shell/common/dom_keys.h"
 #include "shell/common/icon_file.h"
 #include "shell/common/input_core.h"
+#include "shell/common/overlay.h"
 #include "sound/cue.h"
 
 namespace {
@@ -44,16 +45,24 @@ Canvas gameCanvas;
 FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
 Canvas aboutCanvas;
 Canvas aboutOverlay;
+Canvas composed;  // the client area as shown: the machine and what lies over it
+Canvas panelScratch;
 
 struct WebRun {
   int64_t ticksDone = 0;
   TickClock clock;
   AboutBox box;
+  ButtonHold hold;  // a drop button held down
+  bool paused = false;
+  bool panel = false;  // the how-to-play panel
+  bool muted = false;
+  int64_t coinKeys = 0;  // coin key-downs handed to the game (keys, buttons, taps, repeats)
   std::optional<IconPicture> icon;
   std::vector<uint8_t> screen;  // RGBA, kScreenWidth x kScreenHeight
   std::string line;             // the last trace line, frame hash or error
   // The cues of the tick a restored snapshot follows.
   std::vector<std::string> startCues;
+  std::vector<uint8_t> saved;  // the last snapshot the page asked for
 };
 
 WebRun run;
@@ -68,11 +77,27 @@ void showAbout(uint64_t nowMs) {
   drawAbout(aboutOverlay, aboutCanvas, run.icon ? &*run.icon : nullptr);
 }
 
-// Carries out what the input core decided; the page has no pause, mute, panel,
-// demo, full screen or quit of its own (see the core's host table).
+// A machine holds while paused or while the panel shows, and at the last tick
+// a replay can name, as the other programs do.
+bool ticking() {
+  return !run.paused && !run.panel && run.ticksDone < kMaxTicks;
+}
+
+// Pausing (and the panel) holds the tick; the first tick after it comes a
+// whole period later, as after a start.
+void setHeld(bool paused, bool panel, uint64_t nowMs) {
+  const bool was = ticking();
+  run.paused = paused;
+  run.panel = panel;
+  if (!was && ticking()) startClock(run.clock, kTickPeriodMs, nowMs);
+}
+
+// Carries out what the input core decided; the page has no demo, full screen
+// or quit of its own (see the core's host table).
 void act(const InputDecision& decided, uint64_t nowMs) {
   switch (decided.action) {
     case InputAction::Game:
+      if (isCoinKey(decided.vk)) ++run.coinKeys;
       dropCoin(machine, decided.vk);
       break;
     case InputAction::OpenAbout:
@@ -80,6 +105,18 @@ void act(const InputDecision& decided, uint64_t nowMs) {
       break;
     case InputAction::CloseAbout:
       closeAboutBox(run.box);
+      break;
+    case InputAction::Pause:
+      setHeld(!run.paused, false, nowMs);
+      break;
+    case InputAction::Mute:
+      run.muted = !run.muted;
+      break;
+    case InputAction::ShowPanel:
+      setHeld(run.paused, true, nowMs);
+      break;
+    case InputAction::ClosePanel:
+      setHeld(run.paused, false, nowMs);
       break;
     default:
       break;
@@ -89,6 +126,8 @@ void act(const InputDecision& decided, uint64_t nowMs) {
 InputView view() {
   InputView v;
   v.aboutOpen = run.box.open;
+  v.paused = run.paused;
+  v.panel = run.panel;
   return v;
 }
 
@@ -99,17 +138,19 @@ void traceLastTick() {
                        run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues);
 }
 
-// The canvas as RGBA bytes, with the About box over it while it is open.
+// The client area as RGBA bytes, with the PAUSE banner, the panel and the
+// About box over the machine as they show (the game's canvas is not touched).
 void composeScreen() {
+  OverlayParts parts;
+  parts.about = run.box.open ? &aboutOverlay : nullptr;
+  parts.howToPlay = run.panel;
+  parts.banner = run.paused ? "PAUSE" : nullptr;
+  parts.host = InputHost::Page;
+  composeOverlay(composed, gameCanvas, parts, panelScratch);
   uint8_t* out = run.screen.data();
   for (int32_t y = 0; y < kScreenHeight; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x, out += 4) {
-      uint32_t pixel = gameCanvas.pixelAt(x, y);
-      const int32_t bx = x - kAboutLeft;
-      const int32_t by = y - kAboutTop;
-      if (run.box.open && bx >= 0 && by >= 0 && bx < kAboutWidth && by < kAboutHeight) {
-        pixel = aboutOverlay.pixelAt(bx, by);
-      }
+      const uint32_t pixel = composed.pixelAt(x, y);
       out[0] = static_cast<uint8_t>(pixel >> 16);
       out[1] = static_cast<uint8_t>(pixel >> 8);
       out[2] = static_cast<uint8_t>(pixel);
@@ -128,6 +169,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   gameCanvas.attachBuffer(kFrameWidth, kFrameHeight);
   gameCanvas.clearBlack();
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
+  composed.attachBuffer(kScreenWidth, kScreenHeight);
   run.screen.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   run.icon = readIcoImage("icons/zelvora107.ico", 32);
   run.line.reserve(512);
@@ -136,7 +178,39 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   if (credits >= 0) machine.credits = std::min(credits, kMaxCredits);
   run.ticksDone = 0;
   run.startCues.clear();
+  run.paused = run.panel = false;
+  releaseButton(run.hold);
   traceLastTick();
+}
+
+// The machine as a snapshot file's bytes (the Linux program's saved game),
+// with the cues of its last tick; read them at zelvoraSavedBytes.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraSaveState() {
+  run.saved = encodeSnapshot(machine, run.ticksDone,
+                             run.startCues.empty() ? cueFileNames(tickOutput.cues())
+                                                   : run.startCues);
+  return static_cast<int32_t>(run.saved.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraSavedBytes() {
+  return run.saved.data();
+}
+
+// Goes on from snapshot bytes (a saved game the browser kept, or a file the
+// player chose). "" when the machine is now the snapshot's, else the reason,
+// and the machine runs on as it was.
+EMSCRIPTEN_KEEPALIVE const char* zelvoraLoadState(const uint8_t* data, int32_t size) {
+  int64_t ticks = 0;
+  std::vector<std::string> cues;
+  std::string error;
+  if (size < 0 || !decodeSnapshot(data, static_cast<size_t>(size), machine, ticks, cues, error)) {
+    run.line = size < 0 ? std::string("no bytes") : error;
+    return run.line.c_str();
+  }
+  tickOutput.clear();
+  run.ticksDone = ticks;
+  run.startCues = std::move(cues);
+  run.line.clear();
+  return run.line.c_str();
 }
 
 // A key-down from the page, with its `key` and `code` and the modifiers
@@ -158,13 +232,32 @@ EMSCRIPTEN_KEEPALIVE void zelvoraButton(const char* id, double nowMs) {
   if (name == "drop-left") button.coinVk = kVkLeft;
   if (name == "drop-right") button.coinVk = kVkRight;
   button.opensAbout = name == "about-button";
-  act(decideButton(view(), button), wholeMs(nowMs));
+  const InputDecision decided = decideButton(view(), button);
+  act(decided, wholeMs(nowMs));
+  if (button.coinVk != 0) holdButton(run.hold, button.coinVk, wholeMs(nowMs));
+}
+
+// The held drop button is let go (or the pointer left it).
+EMSCRIPTEN_KEEPALIVE void zelvoraButtonUp() {
+  releaseButton(run.hold);
 }
 
 // A pointer button going down or up on the screen at (x, y) in machine
 // pixels; `primary` for the main button (or a touch).
-EMSCRIPTEN_KEEPALIVE void zelvoraPointer(int32_t down, int32_t primary, int32_t x, int32_t y) {
-  if (aboutPointer(run.box, down != 0, primary != 0, aboutPartAt(x, y))) closeAboutBox(run.box);
+// Over the open About box it is the box's; elsewhere a primary press drops a
+// coin from the chute of that half of the machine (or closes the panel).
+EMSCRIPTEN_KEEPALIVE void zelvoraPointer(int32_t down, int32_t primary, int32_t x, int32_t y,
+                                         double nowMs) {
+  if (run.box.open) {
+    if (aboutPointer(run.box, down != 0, primary != 0, aboutPartAt(x, y))) closeAboutBox(run.box);
+    return;
+  }
+  if (down == 0 || primary == 0 || x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) {
+    return;
+  }
+  ButtonDown tap;
+  tap.coinVk = chuteKeyAt(x);
+  act(decideButton(view(), tap), wholeMs(nowMs));
 }
 
 // The machine's clock starts: its first tick is a period on.
@@ -181,7 +274,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
     tick(machine, tickOutput);
     gameRenderer.draw(tickOutput.frame, gameCanvas);
   }
-  playCues(tickOutput.cues());
+  if (!run.muted) playCues(tickOutput.cues());
   ++run.ticksDone;
 }
 
@@ -216,15 +309,44 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraScreen() {
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraAboutOpen() {
   return run.box.open ? 1 : 0;
 }
+EMSCRIPTEN_KEEPALIVE double zelvoraCoinKeys() {
+  return static_cast<double>(run.coinKeys);
+}
+// The pace of a held drop button, for the page's checks.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRepeatDelayMs() {
+  return kKeyRepeatDelayMilliseconds;
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRepeatMs() {
+  return kKeyRepeatMilliseconds;
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraPaused() {
+  return run.paused ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraPanelOpen() {
+  return run.panel ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraMuted() {
+  return run.muted ? 1 : 0;
+}
+// The page keeps the player's choice of sound between visits.
+EMSCRIPTEN_KEEPALIVE void zelvoraSetMuted(int32_t muted) {
+  run.muted = muted != 0;
+}
 
 // Runs what is due at `nowMs`: the tick, the About box's timer. 1 when the
 // screen has changed.
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraTimers(double nowMs) {
   const uint64_t now = wholeMs(nowMs);
   int32_t changed = 0;
-  if (tickDue(run.clock, now)) {
+  if (ticking() && tickDue(run.clock, now)) {
     tickStarted(run.clock, now);
     zelvoraTick();
+    changed = 1;
+  }
+  if (buttonRepeatFires(run.hold, now)) {
+    ButtonDown again;
+    again.coinVk = run.hold.coinVk;
+    act(decideButton(view(), again), now);
     changed = 1;
   }
   if (aboutTimer(run.box, aboutCanvas, now)) {
@@ -234,9 +356,13 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraTimers(double nowMs) {
   return changed;
 }
 
-// Milliseconds until the next timer is due (0: due now); the tick always runs.
+// Milliseconds until the next timer is due (0: due now; -1: none runs).
 EMSCRIPTEN_KEEPALIVE double zelvoraTimerWait(double nowMs) {
-  return static_cast<double>(timerWaitMs(run.clock, true, run.box, wholeMs(nowMs)));
+  const uint64_t now = wholeMs(nowMs);
+  const int64_t timers = timerWaitMs(run.clock, ticking(), run.box, now);
+  const int64_t repeat = buttonRepeatWaitMs(run.hold, now);
+  if (timers < 0 || (repeat >= 0 && repeat < timers)) return static_cast<double>(repeat);
+  return static_cast<double>(timers);
 }
 
 // The snapshot the replay file at `path` names in its '# state:' line, as

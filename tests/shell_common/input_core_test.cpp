@@ -61,10 +61,10 @@ TEST(InputCore, KeysOfTheMainWindow) {
       {"Ctrl+Shift+Q", key('Q', kCtrl | kShift, 'Q'), A::Game, A::Game, 'Q', false},
       {"Alt+F4", key(kVkF4, kAlt), A::Quit, A::None, 0, false},
       {"F4", key(kVkF4), A::Game, A::Game, kVkF4, false},
-      {"P", key('P', 0, 'p'), A::Pause, A::Game, 'P', false},
-      {"Shift+P", key('P', kShift, 'P'), A::Pause, A::Game, 'P', false},
-      {"M", key('M', 0, 'm'), A::Mute, A::Game, 'M', false},
-      {"H", key('H', kShift, 'H'), A::ShowPanel, A::Game, 'H', false},
+      {"P", key('P', 0, 'p'), A::Pause, A::Pause, 'P', true},
+      {"Shift+P", key('P', kShift, 'P'), A::Pause, A::Pause, 'P', true},
+      {"M", key('M', 0, 'm'), A::Mute, A::Mute, 'M', true},
+      {"H", key('H', kShift, 'H'), A::ShowPanel, A::ShowPanel, 'H', true},
       {"Ctrl+P is the game's", key('P', kCtrl, 'p'), A::Game, A::Game, 'P', false},
       {"Logo+M", key('M', kLogo, 'm'), A::Game, A::None, 'M', false},
       {"Alt+P is a system key", key('P', kAlt, 'p'), A::None, A::None, 0, false},
@@ -96,7 +96,6 @@ TEST(InputCore, TheProgramsDifferOnlyByTheHostTable) {
     const bool ctrlOnly = k.modifiers == kCtrl;
     if ((k.modifiers & kLogo) != 0) return true;                      // the logo key
     if ((k.vk == 'Q' && ctrlOnly) || (k.vk == kVkF4 && alt)) return true;  // quit
-    if ((k.vk == 'P' || k.vk == 'M' || k.vk == 'H') && (k.modifiers & ~kShift) == 0) return true;
     return k.vk == kVkF11 || (k.vk == kVkReturn && alt);  // full screen
   };
   InputView views[4];
@@ -286,6 +285,48 @@ TEST(AboutBoxPointer, DownAndUpOnTheSameButtonCloses) {
   }
   AboutBox closed;
   EXPECT_FALSE(aboutPointer(closed, false, true, AboutPart::Ok));
+}
+
+// A held coin button: one press at once (the shell's), the first repeat
+// after the keyboard's delay, then one per repeat period; a late wake-up
+// fires one repeat, not the ones it missed; a release stops it.
+TEST(ButtonHold, RepeatsAtTheKeyboardsPaceAndStopsOnRelease) {
+  ButtonHold hold;
+  EXPECT_EQ(buttonRepeatWaitMs(hold, 0), -1);
+  EXPECT_FALSE(buttonRepeatFires(hold, 10000));
+  holdButton(hold, kVkRight, 1000);
+  EXPECT_EQ(hold.coinVk, kVkRight);
+  EXPECT_EQ(buttonRepeatWaitMs(hold, 1000), kKeyRepeatDelayMilliseconds);
+  EXPECT_FALSE(buttonRepeatFires(hold, 1000 + kKeyRepeatDelayMilliseconds - 1));
+  EXPECT_TRUE(buttonRepeatFires(hold, 1000 + kKeyRepeatDelayMilliseconds));
+  const uint64_t first = 1000 + kKeyRepeatDelayMilliseconds;
+  EXPECT_EQ(buttonRepeatWaitMs(hold, first), kKeyRepeatMilliseconds);
+  EXPECT_FALSE(buttonRepeatFires(hold, first + kKeyRepeatMilliseconds - 1));
+  EXPECT_TRUE(buttonRepeatFires(hold, first + kKeyRepeatMilliseconds));
+  // A second late: one repeat, and the next a period on.
+  const uint64_t late = first + kKeyRepeatMilliseconds + 1000;
+  EXPECT_TRUE(buttonRepeatFires(hold, late));
+  EXPECT_FALSE(buttonRepeatFires(hold, late));
+  EXPECT_EQ(buttonRepeatWaitMs(hold, late), kKeyRepeatMilliseconds);
+  releaseButton(hold);
+  EXPECT_FALSE(buttonRepeatFires(hold, late + 10000));
+  EXPECT_EQ(buttonRepeatWaitMs(hold, late), -1);
+  // The pace is a keyboard's: a delay longer than the rate, both sane.
+  static_assert(kKeyRepeatDelayMilliseconds > kKeyRepeatMilliseconds);
+  static_assert(kKeyRepeatMilliseconds >= 20 && kKeyRepeatDelayMilliseconds <= 1000);
+}
+
+// A tap on the machine drops from the chute of its half: the split lies
+// between the two chutes' coins.
+TEST(ChuteKey, EachHalfOfTheMachineItsChute) {
+  EXPECT_EQ(chuteKeyAt(0), kVkLeft);
+  EXPECT_EQ(chuteKeyAt(kMachineX + kLeftChuteX), kVkLeft);
+  EXPECT_EQ(chuteKeyAt(kMachineX + kLeftChuteX + kCoinSize), kVkLeft);
+  EXPECT_EQ(chuteKeyAt(kMachineX + kRightChuteX), kVkRight);
+  EXPECT_EQ(chuteKeyAt(kClientWidth - 1), kVkRight);
+  int32_t changes = 0;
+  for (int32_t x = 1; x < kClientWidth; ++x) changes += chuteKeyAt(x) != chuteKeyAt(x - 1);
+  EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

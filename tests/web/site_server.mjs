@@ -14,6 +14,9 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".replay": "text/plain",
+  ".ico": "image/x-icon",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 // `replace` maps a path ("/zelvora.data") to a Buffer to serve instead, or

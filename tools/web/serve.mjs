@@ -7,7 +7,8 @@ import path from "node:path";
 const kTypes = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
   ".json": "application/json", ".wasm": "application/wasm", ".data": "application/octet-stream",
-  ".replay": "text/plain",
+  ".replay": "text/plain", ".ico": "image/x-icon", ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 const [siteArg, portArg = "8000"] = process.argv.slice(2);
 if (!siteArg || !/^\d{1,5}$/.test(portArg)) {

@@ -1,10 +1,10 @@
-#include "shell/sdl/overlay.h"
+#include "shell/common/overlay.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "shell/common/about_box.h"
-#include "shell/sdl/how_to_play.h"
+#include "shell/common/how_to_play.h"
 
 namespace {
 
@@ -48,6 +48,6 @@ void composeOverlay(Canvas& overlay, const Canvas& game, const OverlayParts& par
   }
   overlay.markAllDrawn();
   if (parts.banner != nullptr) drawBanner(overlay, parts.banner, 150);
-  if (parts.howToPlay) drawHowToPlay(overlay, scratch);
+  if (parts.howToPlay) drawHowToPlay(overlay, scratch, parts.host);
   if (parts.about != nullptr) copyAt(overlay, *parts.about, kAboutLeft, kAboutTop);
 }

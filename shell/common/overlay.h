@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "graphics/canvas.h"
+#include "shell/common/input_core.h"
 
 struct OverlayParts {
   const Canvas* about = nullptr;  // the whole About box, at (kAboutLeft, kAboutTop)
   bool howToPlay = false;
   const char* banner = nullptr;  // "PAUSE", "DEMO" or none
+  InputHost host = InputHost::Desktop;  // whose keys the panel names
 };
 
 inline bool anyOverlay(const OverlayParts& parts) {

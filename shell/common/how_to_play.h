@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "graphics/canvas.h"
+#include "shell/common/input_core.h"
 
 // The panel in machine (client) pixels.
 inline constexpr int32_t kPanelLeft = 4;
@@ -18,5 +19,6 @@ inline constexpr int32_t kPanelBottom = 387;
 // Draws the panel into `overlay` (at least kPanelRight x kPanelBottom),
 // reading the sprites from the working directory; `scratch` is a canvas the
 // panel may draw its pieces into first. A missing sprite leaves its place
-// empty; the text is always there.
-void drawHowToPlay(Canvas& overlay, Canvas& scratch);
+// empty; the text is always there. The last lines name the host's own keys
+// (the page has no quit, and a tap drops a coin).
+void drawHowToPlay(Canvas& overlay, Canvas& scratch, InputHost host = InputHost::Desktop);

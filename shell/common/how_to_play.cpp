@@ -1,4 +1,4 @@
-#include "shell/sdl/how_to_play.h"
+#include "shell/common/how_to_play.h"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ void heading(Canvas& c, int32_t x, int32_t y, const char* line) {
 
 }  // namespace
 
-void drawHowToPlay(Canvas& overlay, Canvas& scratch) {
+void drawHowToPlay(Canvas& overlay, Canvas& scratch, InputHost host) {
   Canvas& c = overlay;
   // The panel: dark blue with a gold frame.
   c.setPen(2, 230, 180, 40);
@@ -116,7 +116,12 @@ void drawHowToPlay(Canvas& overlay, Canvas& scratch) {
   text(c, 224, y + 4 + 2 * kLine, "they pay nothing.");
   y += 46;
 
-  text(c, 12, y, "Pad: shoulders, d-pad. P pause  M mute  H help  F1 about");
-  text(c, 12, y + kLine, "Ctrl+Q quit (the machine is kept)");
+  if (host == InputHost::Page) {
+    text(c, 12, y, "Tap a half of the machine. P pause  M mute  H help");
+    text(c, 12, y + kLine, "F1 about (the machine is kept)");
+  } else {
+    text(c, 12, y, "Pad: shoulders, d-pad. P pause  M mute  H help  F1 about");
+    text(c, 12, y + kLine, "Ctrl+Q quit (the machine is kept)");
+  }
   heading(c, 240, std::min(y + kLine, kPanelBottom - kLine - 2), "Press any key");
 }
