@@ -192,7 +192,7 @@
   // fractional and drawn nearest neighbour (image-rendering: pixelated), so
   // each pixel is a block of the next whole factor or the one below, never a
   // blur. The size is a whole number of device pixels.
-  const kWholeFit = 0.9;
+  const kWholeFit = 0.85;
   function fitToWindow() {
     const room = document.getElementById("stage-room");
     const ratio = window.devicePixelRatio || 1;
@@ -264,7 +264,7 @@
       page.cuesCut++;
     }
     decodeCue(name).then((buffer) => {
-      if (buffer === null || serial !== cueSerial || audio.state !== "running") return;
+      if (buffer === null || serial !== cueSerial) return;
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);

@@ -41,7 +41,7 @@ after(async () => {
 
 // A fresh context (empty local storage) with the page's clock under the
 // test's control: time moves only when the test says so.
-async function openPage(t, { url = server.url, fakeClock = true, viewport, init, touch,
+async function openPage(t, { url = server.url, fakeClock = true, viewport, init, initArg, touch,
                              device = {} } = {}) {
   const context = await browser.newContext({ viewport: viewport || { width: 800, height: 900 },
                                              hasTouch: !!touch, ...device });
@@ -49,7 +49,7 @@ async function openPage(t, { url = server.url, fakeClock = true, viewport, init,
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
-  if (init) await page.addInitScript(init);
+  if (init) await page.addInitScript(init, initArg);
   if (fakeClock) await page.clock.install({ time: 0 });
   await page.goto(url);
   await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state !== "loading");
@@ -193,30 +193,22 @@ describe("live page", () => {
     assert.equal(await ticks(), start + 17);
   });
 
-  test("credits are kept in local storage for the next visit", async (t) => {
-    const { page } = await openPage(t);
-    const start = (await state(page)).credits;
-    await page.keyboard.press("ArrowLeft");
-    await page.keyboard.press("ArrowLeft");
-    assert.equal(await page.evaluate(() => localStorage.getItem("zelvora.credits")),
-                 String(start - 2));
-    const kept = await page.evaluate(() => localStorage.getItem("zelvora.credits"));
-    await page.reload();
-    await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
-    assert.equal(String((await state(page)).startCredits), kept);
-    for (const bad of ["-5", "lots", "99999999999"]) {
-      await page.evaluate((v) => localStorage.setItem("zelvora.credits", v), bad);
-      await page.reload();
-      await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
-      assert.equal((await state(page)).startCredits, 10, bad);
-    }
-    // More than a machine holds (the int32_t range is not the bound) starts
-    // at the machine's most, where payouts hold it.
-    for (const big of ["2147483647", "1000000000"]) {
-      await page.evaluate((v) => localStorage.setItem("zelvora.credits", v), big);
-      await page.reload();
-      await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
-      assert.equal((await state(page)).startCredits, 999999999, big);
+  // An older page kept only the medals, in local storage: the first visit
+  // of this one starts its machine with them (within what a machine holds)
+  // and keeps the machine from then on.
+  test("the medals an older page kept start the first machine", async (t) => {
+    const cases = [["8", 8], ["-5", 10], ["lots", 10], ["99999999999", 10], ["2147483647", 999999999],
+                   ["1000000000", 999999999]];
+    for (const [kept, credits] of cases) {
+      const { page } = await openPage(t, { init: (v) => {
+        if (!sessionStorage.getItem("seeded")) {
+          localStorage.setItem("zelvora.credits", v);
+          sessionStorage.setItem("seeded", "1");
+        }
+      }, initArg: kept });
+      assert.equal((await state(page)).startCredits, credits, kept);
+      await page.waitForFunction(() => window.zelvoraPage.saves >= 1);
+      assert.equal(await page.evaluate(() => localStorage.getItem("zelvora.credits")), null, kept);
     }
   });
 
@@ -319,7 +311,8 @@ describe("live page", () => {
       ["a", 0, false, false],
       ["F11", 0, false, false],
       ["Control+q", 0, false, false],
-      ["p", 0, false, false],
+      ["p", 0, false, true],   // pauses, as in the Linux program
+      ["p", 0, false, true],   // and lets it run on
       ["Alt+F1", 0, false, false],
       ["F1", 0, true, true],
     ];
@@ -356,14 +349,15 @@ describe("live page", () => {
     await page.keyboard.up("F1");
   });
 
-  test("on a phone the screen is whole device pixels per machine pixel", async (t) => {
-    // 360 x 640 CSS pixels at 3 device pixels each: 2 device pixels a pixel.
+  test("on a phone the screen fills the width, drawn nearest neighbour", async (t) => {
+    // 360 x 640 CSS pixels at 3 device pixels each: 2 whole device pixels a
+    // pixel would leave a third of the width empty.
     const { page } = await openPage(t, { viewport: { width: 360, height: 640 }, touch: true,
                                          device: { deviceScaleFactor: 3, isMobile: true } });
     const s = await state(page);
-    assert.equal(s.deviceScale, 2);
+    assert.ok(s.deviceScale > 2.5 && s.deviceScale < 3 && !s.crisp, String(s.deviceScale));
     const box = await page.locator("#screen").boundingBox();
-    assert.ok(Math.abs(box.width * 3 - 384 * 2) < 0.5, String(box.width));
+    assert.ok(box.width >= 330, String(box.width));
     assert.ok(box.x >= 0 && box.x + box.width <= 360);
     const before = (await state(page)).credits;
     await page.tap("#drop-left");
@@ -373,8 +367,8 @@ describe("live page", () => {
   });
 
   test("the screen scales by whole factors to fit the window", async (t) => {
-    const cases = [[{ width: 500, height: 560 }, 1], [{ width: 900, height: 1000 }, 2],
-                   [{ width: 1400, height: 1400 }, 3]];
+    const cases = [[{ width: 500, height: 680 }, 1], [{ width: 900, height: 1100 }, 2],
+                   [{ width: 1400, height: 1500 }, 3]];
     const { page } = await openPage(t, { viewport: cases[0][0] });
     await page.clock.runFor(2000);
     for (const [viewport, scale] of cases) {
