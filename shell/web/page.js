@@ -339,9 +339,14 @@
     });
   }
 
-  // After anything that changed the medals, and every few seconds of play.
+  // After anything that changed the medals, a pause, and every few seconds
+  // of play.
+  let savedPaused = false;
   function keepMachine() {
-    if (api.credits() !== savedCredits || api.ticksDone() - savedAtTick >= kSaveEveryTicks) {
+    const paused = api.paused() !== 0;
+    if (api.credits() !== savedCredits || api.ticksDone() - savedAtTick >= kSaveEveryTicks ||
+        paused !== savedPaused) {
+      savedPaused = paused;
       saveMachine();
     }
   }

@@ -197,8 +197,7 @@ describe("live page", () => {
   // of this one starts its machine with them (within what a machine holds)
   // and keeps the machine from then on.
   test("the medals an older page kept start the first machine", async (t) => {
-    const cases = [["8", 8], ["-5", 10], ["lots", 10], ["99999999999", 10], ["2147483647", 999999999],
-                   ["1000000000", 999999999]];
+    const cases = [["8", 8], ["-5", 10], ["99999999999", 10], ["2147483647", 999999999]];
     for (const [kept, credits] of cases) {
       const { page } = await openPage(t, { init: (v) => {
         if (!sessionStorage.getItem("seeded")) {

@@ -1,0 +1,413 @@
+// The page as a phone game and as a kept machine, in Chromium: the sizes a
+// phone and a desktop give (the machine's width measured, crisp pixels), taps
+// and held buttons (decided from the page's count of coin keys), pause, mute
+// and the panel, the machine kept over reloads in IndexedDB, a damaged record
+// and a full store, export and import of the desktop program's snapshot, and
+// offline play after one visit.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { inflateSync } from "node:zlib";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { startServer } from "./site_server.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const build = path.resolve(process.env.ZELVORA_WEB_BUILD || path.join(root, "build/web"));
+const siteDir = path.join(build, "site");
+const replayDir = path.join(root, "tests/replays");
+const nativeReplay = path.join(build, "host/replay/zelvora-replay");
+const shots = process.env.ZELVORA_SHOTS || path.join(build, "screenshots");
+mkdirSync(shots, { recursive: true });
+
+let browser;
+let server;
+before(async () => {
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+                                    args: ["--no-sandbox", "--mute-audio"] });
+  server = await startServer({ siteDir, replayDir });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const state = (page) => page.evaluate(() => ({ ...window.zelvoraPage }));
+const running = (page) => page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
+
+async function open(t, { url = server.url, viewport = { width: 412, height: 915 }, dpr = 1,
+                         mobile = false, init, context: given } = {}) {
+  const context = given || await browser.newContext({ viewport, deviceScaleFactor: dpr,
+                                                      hasTouch: mobile, isMobile: mobile });
+  if (!given) t.after(() => context.close());
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  if (init) await page.addInitScript(init);
+  await page.clock.install({ time: 0 });
+  await page.goto(url);
+  await running(page);
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+  return { page, context, problems };
+}
+
+// Waits until the store holds the machine as it stands now.
+async function saved(page) {
+  await page.waitForFunction(() => window.zelvoraPage.savedTick === window.zelvoraPage.ticks &&
+                                   window.zelvoraPage.saves > 0);
+}
+
+// A PNG from Chromium (8-bit RGB or RGBA, not interlaced) as RGBA rows.
+function decodePng(buffer) {
+  let at = 8;
+  let width = 0, height = 0, channels = 4;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString("latin1", at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels && body[12] === 0, "an 8-bit RGB(A) PNG without interlace");
+    }
+    if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = prev[i];
+      const c = i >= channels ? prev[i - channels] : 0;
+      const p = a + b - c;
+      const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const add = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      line[i] = (line[i] + add) & 255;
+    }
+    for (let x = 0; x < width; x++) {
+      for (let k = 0; k < 3; k++) out[(y * width + x) * 4 + k] = line[x * channels + k];
+      out[(y * width + x) * 4 + 3] = 255;
+    }
+    prev = line;
+  }
+  return { width, height, pixels: out };
+}
+
+describe("sizes", () => {
+  const sizes = [
+    // CSS width, height, device pixels per CSS pixel, a phone
+    [360, 640, 3, true],
+    [412, 915, 2.6, true],
+    [768, 1024, 2, true],
+    [1920, 1080, 1, false],
+  ];
+  for (const [width, height, dpr, mobile] of sizes) {
+    test(`${width} x ${height} x ${dpr}: the machine fills what binds, crisp, the buttons in reach`, async (t) => {
+      const { page, problems } = await open(t, { viewport: { width, height }, dpr, mobile });
+      await page.clock.runFor(2000);
+      const s = await state(page);
+      const box = await page.locator("#screen").boundingBox();
+      const room = await page.locator("#stage-room").boundingBox();
+      // Fills the room across or down, whichever binds: a whole factor only
+      // when it leaves little empty.
+      const fit = Math.min(room.width / 384, room.height / 391);
+      assert.ok(box.width / 384 >= 0.85 * fit - 1e-9, `${box.width} of ${room.width} x ${room.height}`);
+      assert.ok(box.width <= room.width + 0.01 && box.height <= room.height + 0.01);
+      const deviceWidth = Math.round(box.width * dpr);
+      if (s.crisp) assert.equal(deviceWidth, 384 * s.deviceScale);
+      assert.equal(await page.$eval("#screen", (e) => getComputedStyle(e).imageRendering), "pixelated");
+      // A phone gets the machine across its width.
+      if (mobile) assert.ok(box.width >= 0.98 * width, String(box.width));
+      // Crisp: every screen pixel of the machine is one of the machine's
+      // colours (a blur would mix new ones).
+      await page.screenshot({ path: path.join(shots, `phone-${width}x${height}x${dpr}.png`) });
+      // The machine alone (the sound hint lies over it while sound waits).
+      await page.evaluate(() => { document.getElementById("sound-hint").hidden = true; });
+      const shot = path.join(shots, `machine-${width}x${height}x${dpr}.png`);
+      await page.screenshot({ path: shot });
+      const colours = new Set(await page.evaluate(() => {
+        const M = window.Module;
+        const at = M._zelvoraScreen();
+        const px = M.HEAPU8.subarray(at, at + 384 * 391 * 4);
+        const seen = [];
+        for (let i = 0; i < px.length; i += 4) seen.push((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+        return [...new Set(seen)];
+      }));
+      const image = decodePng(readFileSync(shot));
+      // Inside the rounded corners.
+      const x0 = Math.ceil(box.x * dpr) + 8, y0 = Math.ceil(box.y * dpr) + 8;
+      const x1 = Math.floor((box.x + box.width) * dpr) - 8, y1 = Math.floor((box.y + box.height) * dpr) - 8;
+      let foreign = 0;
+      for (let y = y0; y < y1; y += 3) {
+        for (let x = x0; x < x1; x += 3) {
+          const i = (y * image.width + x) * 4;
+          if (!colours.has((image.pixels[i] << 16) | (image.pixels[i + 1] << 8) | image.pixels[i + 2])) foreign++;
+        }
+      }
+      assert.equal(foreign, 0, `${foreign} blurred pixels`);
+      // Big buttons under the machine, within the screen.
+      for (const id of ["#drop-left", "#drop-right"]) {
+        const b = await page.locator(id).boundingBox();
+        assert.ok(b.width >= 48 && b.height >= 48, `${id} ${JSON.stringify(b)}`);
+        assert.ok(b.y + b.height <= height && b.y >= box.y + box.height, `${id} ${JSON.stringify(b)}`);
+      }
+      for (const id of ["#pause-button", "#mute-button", "#help-button", "#about-button"]) {
+        const b = await page.locator(id).boundingBox();
+        assert.ok(b.height >= 48 && b.width >= 48 && b.y + b.height <= height, id);
+      }
+      // The medals large above the machine; no debug line.
+      const medals = await page.locator("#credits").boundingBox();
+      assert.ok(medals.y + medals.height <= box.y && medals.height >= 32, JSON.stringify(medals));
+      assert.doesNotMatch(await page.textContent("body"), /tick \d/);
+      assert.deepEqual(problems, []);
+    });
+  }
+});
+
+describe("touch", () => {
+  test("taps on the buttons and on each half of the machine drop from that chute", async (t) => {
+    const { page, problems } = await open(t, { viewport: { width: 360, height: 640 }, dpr: 3, mobile: true });
+    const coinKeys = async () => (await state(page)).coinKeys;
+    await page.tap("#drop-left");
+    await page.tap("#drop-right");
+    assert.equal(await coinKeys(), 2);
+    const box = await page.locator("#screen").boundingBox();
+    const scale = box.width / 384;
+    // The chutes' line, in the machine's trace: a tap drops a coin there.
+    const inPlay = async () => Number((await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []))).match(/inPlay=(\d+)/)[1]);
+    const before = await inPlay();
+    await page.touchscreen.tap(box.x + 40 * scale, box.y + 200 * scale);
+    await page.touchscreen.tap(box.x + 340 * scale, box.y + 200 * scale);
+    assert.equal(await coinKeys(), 4);
+    assert.equal(await inPlay(), before + 2);
+    assert.deepEqual(problems, []);
+  });
+
+  test("a held drop button repeats at the keyboard's pace until let go", async (t) => {
+    const { page } = await open(t, { viewport: { width: 360, height: 640 }, dpr: 3, mobile: true });
+    const { delay, rate } = await page.evaluate(() => ({ delay: window.Module._zelvoraRepeatDelayMs(),
+                                                         rate: window.Module._zelvoraRepeatMs() }));
+    const b = await page.locator("#drop-right").boundingBox();
+    const cdp = await page.context().newCDPSession(page);
+    const point = [{ x: b.x + b.width / 2, y: b.y + b.height / 2 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point });
+    assert.equal((await state(page)).coinKeys, 1);
+    const held = 1000;
+    await page.clock.runFor(held);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const repeats = 1 + Math.floor((held - delay) / rate);
+    assert.equal((await state(page)).coinKeys, 1 + repeats);
+    await page.clock.runFor(1000);
+    assert.equal((await state(page)).coinKeys, 1 + repeats, "no repeat once let go");
+  });
+
+  test("pause, mute and how to play: the keys and the buttons", async (t) => {
+    const { page } = await open(t);
+    for (const [how, act] of [["key", () => page.keyboard.press("p")], ["button", () => page.click("#pause-button")]]) {
+      await act();
+      let s = await state(page);
+      assert.equal(s.paused, true, how);
+      await page.clock.runFor(1000);
+      assert.equal((await state(page)).ticks, s.ticks, `${how}: paused, no tick`);
+      await page.keyboard.press("ArrowLeft");
+      assert.equal((await state(page)).coinKeys, s.coinKeys, `${how}: paused, no coin`);
+      if (how === "key") await page.screenshot({ path: path.join(shots, "paused.png") });
+      await act();
+      s = await state(page);
+      assert.equal(s.paused, false, how);
+      await page.clock.runFor(1000);
+      assert.equal((await state(page)).ticks, s.ticks + 5, how);
+    }
+    await page.keyboard.press("m");
+    assert.equal((await state(page)).muted, true);
+    assert.equal(await page.textContent("#mute-button"), "Sound off");
+    await page.click("#mute-button");
+    assert.equal((await state(page)).muted, false);
+    await page.click("#help-button");
+    assert.equal((await state(page)).panel, true);
+    await page.screenshot({ path: path.join(shots, "how-to-play.png") });
+    await page.keyboard.press("x");
+    assert.equal((await state(page)).panel, false);
+  });
+});
+
+describe("the kept machine", () => {
+  test("five reloads find the same machine and medals", async (t) => {
+    const { page, context } = await open(t);
+    await page.keyboard.press("ArrowLeft");
+    await page.clock.runFor(3000);
+    for (let i = 0; i < 5; i++) {
+      await page.keyboard.press("p");  // holds the machine where it is
+      await saved(page);
+      const line = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+      const credits = (await state(page)).credits;
+      await page.reload();
+      await running(page);
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+      const s = await state(page);
+      assert.equal(s.restored.trace, line, `reload ${i + 1}`);
+      assert.equal(s.credits, credits, `reload ${i + 1}`);
+      await page.clock.runFor(1000);
+    }
+    void context;
+  });
+
+  test("a damaged or foreign record is set aside with a message, and a new machine starts", async (t) => {
+    for (const [what, record] of [["damaged", "bytes"], ["foreign", "text"]]) {
+      const { page } = await open(t);
+      await saved(page);
+      await page.evaluate(async (kind) => {
+        const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
+        const tr = db.transaction("records", "readwrite");
+        const value = kind === "bytes" ? { bytes: new Uint8Array([90, 69, 76, 86, 83, 78, 65, 80, 1, 0]), savedAt: 0 } : "18 medals";
+        tr.objectStore("records").put(value, "machine");
+        await new Promise((ok) => { tr.oncomplete = ok; });
+        db.close();
+        window.zelvoraPage.saves = -1000;  // the page writes no more before the reload
+      }, record);
+      await page.reload();
+      await running(page);
+      const s = await state(page);
+      assert.equal(s.restored, null, what);
+      assert.equal(s.credits, 10, what);
+      assert.match(await page.textContent("#notice"), /could not be used .*kept aside as 'machine\.set-aside-/, what);
+      assert.ok(await page.isVisible("#notice"));
+      const keys = await page.evaluate(async () => {
+        const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
+        const r = db.transaction("records").objectStore("records").getAllKeys();
+        return new Promise((ok) => { r.onsuccess = () => ok(r.result); });
+      });
+      assert.ok(keys.some((k) => k.startsWith("machine.set-aside-")), JSON.stringify(keys));
+      if (what === "damaged") await page.screenshot({ path: path.join(shots, "set-aside.png") });
+    }
+  });
+
+  test("a full store: a message, and the last save is kept", async (t) => {
+    const { page } = await open(t, { init: () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.storeFull) throw new DOMException("the quota is used up", "QuotaExceededError");
+        return put.apply(this, args);
+      };
+    } });
+    await page.keyboard.press("p");
+    await saved(page);
+    const kept = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+    await page.keyboard.press("p");
+    await page.evaluate(() => { window.storeFull = true; });
+    await page.keyboard.press("ArrowLeft");
+    await page.clock.runFor(2000);
+    await page.waitForFunction(() => window.zelvoraPage.saveError !== "");
+    assert.match(await page.textContent("#notice"), /could not be saved \(the browser's storage is full\); the last save is kept/);
+    await page.evaluate(() => { window.zelvoraPage.saves = -1000; });
+    await page.reload();
+    await running(page);
+    assert.equal((await state(page)).restored.trace, kept);
+  });
+
+  test("a snapshot the desktop program wrote imports and plays on; an export reads natively", async (t) => {
+    const dir = mkdtempSync(path.join(tmpdir(), "zelvora-page-"));
+    const file = path.join(dir, "machine.state");
+    const assets = path.join(build, "assets");
+    execFileSync(nativeReplay, ["--assets", assets, "--replay", path.join(replayDir, "spend.replay"),
+                                "--ticks", "60", "--save-state", file]);
+    const nativeLine = (state, ticks) => execFileSync(nativeReplay, ["--assets", assets, "--state", state,
+      "--ticks", String(ticks), "--trace"], { encoding: "utf8" }).trim().split("\n").pop();
+    const { page, problems } = await open(t);
+    await page.keyboard.press("p");
+    await page.setInputFiles("#import-file", file);
+    await page.waitForFunction(() => /goes on from tick 60/.test(window.zelvoraPage.notice));
+    const line = () => page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+    assert.equal(await line(), nativeLine(file, 60));
+    await page.keyboard.press("p");
+    await page.clock.runFor(2000);
+    const ticks = (await state(page)).ticks;
+    assert.ok(ticks > 60);
+    assert.equal(await line(), nativeLine(file, ticks));
+    // The export is the same kind of file: the runner goes on from it.
+    await page.keyboard.press("p");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#export-button")]);
+    const exported = path.join(dir, "exported.state");
+    await download.saveAs(exported);
+    assert.equal(download.suggestedFilename(), "machine.state");
+    assert.equal(nativeLine(exported, ticks), await line());
+    // A file that is not a snapshot is refused; the machine plays on.
+    const bad = path.join(dir, "bad.state");
+    writeFileSync(bad, "not a machine");
+    await page.setInputFiles("#import-file", bad);
+    await page.waitForFunction(() => /not a saved machine/.test(window.zelvoraPage.notice));
+    assert.equal((await state(page)).ticks, ticks);
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe("offline and the site", () => {
+  test("after one visit the page plays offline", async (t) => {
+    const own = await startServer({ siteDir, replayDir });
+    let closed = false;
+    t.after(() => { if (!closed) return own.close(); });
+    const context = await browser.newContext();
+    t.after(() => context.close());
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (e) => problems.push(e.message));
+    await page.goto(own.url);
+    await running(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(async () => (await (await caches.open("zelvora-site")).keys()).length >= 14);
+    await page.keyboard.press("p");
+    await saved(page);
+    const line = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+    await own.close();
+    closed = true;
+    await page.reload();
+    await running(page);
+    assert.equal((await state(page)).restored.trace, line);
+    await page.screenshot({ path: path.join(shots, "offline.png") });
+    assert.deepEqual(problems, []);
+  });
+
+  test("favicon, manifest and icons are served", async () => {
+    for (const [name, type] of [["favicon.ico", "image/x-icon"], ["manifest.webmanifest", "application/manifest+json"],
+                                ["icons/zelvora-256.png", "image/png"], ["sw.js", "text/javascript"]]) {
+      const response = await fetch(server.url + name);
+      assert.equal(response.status, 200, name);
+      assert.equal(response.headers.get("content-type"), type, name);
+    }
+    const manifest = await (await fetch(server.url + "manifest.webmanifest")).json();
+    for (const icon of manifest.icons) {
+      const response = await fetch(server.url + icon.src);
+      assert.equal(response.status, 200, icon.src);
+      const bytes = Buffer.from(await response.arrayBuffer());
+      const [w, h] = icon.sizes.split("x").map(Number);
+      assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [w, h], icon.src);
+    }
+  });
+
+  test("cues the browser cannot decode leave no unhandled errors", async (t) => {
+    const { page, problems } = await open(t, { init: () => {
+      const real = AudioContext.prototype.decodeAudioData;
+      AudioContext.prototype.decodeAudioData = function (buffer, ...rest) {
+        return real.call(this, new ArrayBuffer(16), ...rest);
+      };
+    } });
+    await page.keyboard.press("ArrowUp");
+    await page.waitForFunction(() => window.zelvoraPage.cuesFailed >= 8);
+    await page.keyboard.press("ArrowLeft");
+    await page.clock.runFor(3000);
+    assert.deepEqual(problems, []);
+  });
+});
