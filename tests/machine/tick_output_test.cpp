@@ -263,7 +263,7 @@ TEST(TickOutput, EventsAgreeWithTheMachineAndTheCues) {
   auto before = std::make_unique<MachineState>();
   TickOutput& out = testOutput();
   out.clear();
-  int32_t seen[6] = {};
+  int32_t seen[7] = {};
   for (int32_t n = 1; n <= 600; ++n) {
     if (n % 5 == 0) dropCoin(*m, n % 10 == 0 ? kVkLeft : kVkRight, out);
     if (n % 97 == 0) m->reelSpinning = 1;
@@ -327,6 +327,8 @@ TEST(TickOutput, EventsAgreeWithTheMachineAndTheCues) {
           ASSERT_EQ(e.x, m->coinX[e.slot]);
           ++bonusCoins;
           break;
+        case TickEventKind::MedalsRefilled:
+          FAIL() << "the script gives no refills";
       }
     }
     ASSERT_EQ(m->credits - before->credits, credited);
