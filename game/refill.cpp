@@ -20,8 +20,12 @@ int64_t medalsRefilled(std::span<const TickEvent> events) {
   return medals;
 }
 
-std::string refillTraceField(std::span<const TickEvent> events) {
+std::string withRefillField(std::string line, std::span<const TickEvent> events) {
   bool any = false;
   for (const TickEvent& e : events) any = any || e.kind == TickEventKind::MedalsRefilled;
-  return any ? " refill=" + std::to_string(medalsRefilled(events)) : std::string();
+  if (!any) return line;
+  const size_t hash = line.rfind(" hash=");
+  line.insert(hash == std::string::npos ? line.size() : hash,
+              " refill=" + std::to_string(medalsRefilled(events)));
+  return line;
 }

@@ -27,6 +27,7 @@ void refillMedals(MachineState& m, int32_t count, TickOutput& coming);
 // The medals the events of one tick record as refilled before it.
 int64_t medalsRefilled(std::span<const TickEvent> events);
 
-// What a trace line gets for a tick whose record holds refills: " refill=<medals>"
-// after the hash; "" for a tick without one, so every other line is as before.
-std::string refillTraceField(std::span<const TickEvent> events);
+// A tick's trace line (machine/trace.h) with its refills: " refill=<medals>"
+// goes before " hash=" when the tick's record holds refills (the line still
+// ends with its hash); a line of a tick without one is returned as it is.
+std::string withRefillField(std::string line, std::span<const TickEvent> events);

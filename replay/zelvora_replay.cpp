@@ -47,8 +47,8 @@ constexpr const char* kUsage =
     "  --replay FILE  inputs to apply: lines '<tick> <key>' (left, right or a code\n"
     "                 0-255) and '<tick> refill:<medals>'; ticks from 0 to 100000000,\n"
     "                 never decreasing; '#' starts a comment; a file is read up to\n"
-    "                 64 MB. A tick's trace line ends with ' refill=<medals>' when\n"
-    "                 medals were refilled just before it\n"
+    "                 64 MB. A tick's trace line holds ' refill=<medals>' (before\n"
+    "                 its hash) when medals were refilled just before it\n"
     "  --trace        one state line after set-up and after every tick\n"
     "  --coins        after each trace line, one line per coin in play (implies --trace)\n"
     "  --assets DIR   directory of the bitmap files (default: assets/ beside the\n"
@@ -343,7 +343,7 @@ int run(int argc, char** argv) {
   auto report = [&](int64_t tickNumber, const std::vector<std::string>& cues,
                     std::span<const TickEvent> events = {}) {
     if (!o.trace) return true;
-    std::string out = traceLine(machine, tickNumber, cues) + refillTraceField(events) + "\n";
+    std::string out = withRefillField(traceLine(machine, tickNumber, cues), events) + "\n";
     if (o.coins) out += coinLines(machine);
     return output.write(out);
   };

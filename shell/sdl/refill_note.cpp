@@ -38,9 +38,9 @@ void drawRefillNote(Canvas& overlay, int32_t credits, const RefillClock& clock) 
                      top + 10 + kTitleHeight, when.c_str());
     return;
   }
-  // The countdown: one small line near the top of the machine.
+  // The countdown: one small line over the tray at the foot of the machine.
   const std::string line = "+" + when;
-  const int32_t top = 40;
+  const int32_t top = 356;
   box(overlay, top, textWidth(line, kLineHeight) + 16, kLineHeight + 8);
   overlay.setTextStyle(kLineHeight, 255, 255, 255);
   overlay.drawText(kMachineMiddle - textWidth(line, kLineHeight) / 2, top + 4, line.c_str());

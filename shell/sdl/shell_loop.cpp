@@ -68,9 +68,9 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
 void traceTick(const ShellRun& run, const LoopState& s, std::span<const CueId> cues = {},
                std::span<const TickEvent> events = {}) {
   if (!run.trace) return;
-  const std::string line = (s.attract ? "demo " : "") +
-                           traceLine(run.machine, s.ticksDone, cueFileNames(cues)) +
-                           refillTraceField(events) + "\n";
+  const std::string line =
+      (s.attract ? "demo " : "") +
+      withRefillField(traceLine(run.machine, s.ticksDone, cueFileNames(cues)), events) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
