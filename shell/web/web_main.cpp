@@ -96,11 +96,13 @@ InputView view() {
   return v;
 }
 
-// The cues of the last tick; before the first, those of the snapshot the
-// machine was restored from.
+// The cues (and refills) of the last tick; before the first, the cues of
+// the snapshot the machine was restored from.
 void traceLastTick() {
-  run.line = traceLine(machine, run.ticksDone,
-                       run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues);
+  run.line = withRefillField(
+      traceLine(machine, run.ticksDone,
+                run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues),
+      tickOutput.events());
 }
 
 // The canvas as RGBA bytes, with the About box over it while it is open.
