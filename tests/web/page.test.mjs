@@ -257,8 +257,13 @@ describe("live page", () => {
                                 credits: (await state(page)).credits });
     assert.deepEqual(await note(), { shown: true, text: "out of medals: 1 medal in 0:30", credits: 0 });
     await page.screenshot({ path: path.join(shots, "out-of-medals.png") });
-    const start = (await state(page)).ticks;
-    const toTick = async (n) => { await page.clock.runFor((n - start) * 200); };
+    // Time moves a tick at a time, so each check is at the tick it names.
+    const toTick = async (n) => {
+      for (let left = 400; left > 0 && (await state(page)).ticks < n; --left) {
+        await page.clock.runFor(200);
+      }
+      assert.equal((await state(page)).ticks, n);
+    };
     await toTick(10);
     assert.deepEqual(await note(), { shown: true, text: "1 medal in 0:29", credits: 8 });
     await toTick(150);
