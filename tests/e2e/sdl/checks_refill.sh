@@ -42,6 +42,15 @@ if start_game refill --player --trace --record "$work/refill.replay" --freeze-af
   check "zelvora-replay plays the record, refill included, to the window's trace" \
     cmp -s <(grep '^tick=' "$work/refill.out" | without_cues /dev/stdin) \
     <(without_cues "$work/refill-replayed.out")
+  # The game's own --replay plays the refill from the record (its clock gives
+  # none of its own there) to the same trace.
+  start_headless refill-sdl "$zelvora" --assets "$assets" --replay "$work/refill.replay" \
+    --trace --freeze-after 50
+  if wait_tick 50; then kill -TERM "$game_pid"; fi
+  wait_exit
+  check "zelvora --replay plays the record's refill to the window's trace" \
+    cmp -s <(grep '^tick=' "$work/refill.out" | without_cues /dev/stdin) \
+    <(grep '^tick=' "$work/refill-sdl.out" | without_cues /dev/stdin)
 else
   fail "the game starts with a saved machine and its refill clock"
 fi
