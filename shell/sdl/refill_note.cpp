@@ -34,8 +34,8 @@ void drawRefillNote(Canvas& overlay, int32_t credits, const RefillClock& clock) 
     overlay.setTextStyle(kTitleHeight, 255, 220, 64);
     overlay.drawText(kMachineMiddle - textWidth(title, kTitleHeight) / 2, top + 6, title.c_str());
     overlay.setTextStyle(kLineHeight, 255, 255, 255);
-    overlay.drawText(kMachineMiddle - textWidth(when, kLineHeight) / 2,
-                     top + 10 + kTitleHeight, when.c_str());
+    overlay.drawText(kMachineMiddle - textWidth(when, kLineHeight) / 2, top + 10 + kTitleHeight,
+                     when.c_str());
     return;
   }
   // The countdown: one small line over the tray at the foot of the machine.

@@ -274,7 +274,8 @@ void testHooksAfterSetup(MachineState& m, HWND window) {
     // The Windows program has no service medal: a record with refills is
     // refused rather than played without them.
     if (parsed.error.empty() && hasRefills(parsed.keys)) {
-      parsed.error = std::string(path) + ": has refill lines, which the Windows program does not play";
+      parsed.error =
+          std::string(path) + ": has refill lines, which the Windows program does not play";
     }
     if (!parsed.error.empty()) {
       // A GUI program has no console: the failure is shown where the driver looks.
