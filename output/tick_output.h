@@ -6,9 +6,9 @@
 // arrays sized for the most one tick can issue, so filling them takes no
 // allocation.
 //
-// An output holds one tick's record: the coins that keys placed after the
-// tick before (dropCoin given the output), then the tick's own cues and
-// events. The tick closes its record when it ends, and the next write (a
+// An output holds one tick's record: the refills and the coins that keys
+// placed after the tick before (refillMedals and dropCoin given the output),
+// in the order they came, then the tick's own cues and events. The tick closes its record when it ends, and the next write (a
 // key's coin or the next tick) opens a new one in place of it. So a caller
 // reads the output after each tick and need not clear it; the record stays
 // as the tick left it until the next coin or tick. The output holds the

@@ -55,5 +55,35 @@ else
   fail "the game starts with a saved machine and its refill clock"
 fi
 
+echo "# out of medals"
+# Every coin spent: after 19 ticks of a drop a tick the machine has none. The
+# game resumes it and holds after tick 22 (--freeze-after), so the window
+# shows one frame; the note is drawn over it, gold-framed, where the runner's
+# frame has the machine.
+for n in $(seq 0 18); do echo "$n left"; done >"$work/drain.replay"
+"$replayer" --assets "$assets" --replay "$work/drain.replay" --ticks 19 --save-state "$state" \
+  >/dev/null 2>"$work/drain.err"
+rm -f "$state.refill"
+if start_game empty --player --trace --freeze-after 22; then
+  wait_tick 22
+  check "the machine has no medals at tick 22" grep -qE '^tick=22 credits=0 ' "$work/empty.out"
+  s=$(size_of)
+  scale=$((${s%x*} / 384))
+  shot empty
+  last_key ctrl+q
+  wait_exit
+  "$replayer" --assets "$assets" --replay "$work/drain.replay" --ticks 22 \
+    --frame "$work/empty-runner.png" >/dev/null 2>&1
+  # at X Y: machine pixel (X, Y) of the window; runner X Y: of the runner's frame.
+  at() { pixel empty $(($1 * scale + scale / 2)) $(($2 * scale + scale / 2)); }
+  runner() { convert "$work/empty-runner.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
+  check "the note's gold frame is drawn over the machine" same "$(at 114 150)" "E6B428"
+  check "... with its dark box inside" same "$(at 130 175)" "101438"
+  check "... where the runner's frame has the machine" \
+    test "$(runner 114 150)" != "E6B428"
+else
+  fail "the game starts with a machine out of medals"
+fi
+
 echo "# $failures failure(s)"
 ((failures == 0))
