@@ -6,9 +6,9 @@
 // arrays sized for the most one tick can issue, so filling them takes no
 // allocation.
 //
-// An output holds one tick's record: the coins that keys placed after the
-// tick before (dropCoin given the output), then the tick's own cues and
-// events. The tick closes its record when it ends, and the next write (a
+// An output holds one tick's record: the refills and the coins that keys
+// placed after the tick before (refillMedals and dropCoin given the output),
+// in the order they came, then the tick's own cues and events. The tick closes its record when it ends, and the next write (a
 // key's coin or the next tick) opens a new one in place of it. So a caller
 // reads the output after each tick and need not clear it; the record stays
 // as the tick left it until the next coin or tick. The output holds the
@@ -43,6 +43,7 @@ enum class TickEventKind : uint8_t {
   PrizeStarted,     // prize, value: the reel cell it stopped at
   GoalReached,      // the lamp meter reached its goal
   BonusCoinPlaced,  // slot, x: a bonus coin put on the field
+  MedalsRefilled,   // value: medals given back before the tick (game/refill.h)
 };
 
 struct TickEvent {
@@ -51,7 +52,8 @@ struct TickEvent {
   Prize prize{};    // PrizeStarted only
   int32_t slot{};   // the coin's slot; -1 for events of no coin
   int32_t x{};      // the coin's x; 0 for events of no coin
-  int32_t value{};  // CoinPaid: the credits; PrizeStarted: the reel cell; else 0
+  int32_t value{};  // CoinPaid: the credits; PrizeStarted: the reel cell;
+                    // MedalsRefilled: the medals; else 0
   bool operator==(const TickEvent&) const = default;
 };
 
@@ -103,6 +105,9 @@ class TickOutput {
   void goalReached() { event({TickEventKind::GoalReached, Chute{}, Prize{}, -1, 0, 0}); }
   void bonusCoinPlaced(int32_t slot, int32_t x) {
     event({TickEventKind::BonusCoinPlaced, Chute{}, Prize{}, slot, x, 0});
+  }
+  void medalsRefilled(int32_t medals) {
+    event({TickEventKind::MedalsRefilled, Chute{}, Prize{}, -1, 0, medals});
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "files/printable.h"
 #include "files/read_file.h"
+#include "game/refill.h"
 #include "machine/insertion.h"
 
 namespace fs = std::filesystem;
@@ -132,7 +133,25 @@ ReplayParse parseReplay(const std::string& text, const std::string& fileName) {
       return fail("tick " + quoteForMessage(tickText) + " is above the maximum of " +
                   kMaxTicksText);
     }
-    if (keyText == "left") {
+    if (const size_t colon = keyText.find(':'); colon != std::string_view::npos) {
+      const std::string_view kind = keyText.substr(0, colon);
+      const std::string_view value = keyText.substr(colon + 1);
+      if (kind != "refill") {
+        return fail("unknown input '" + quoteForMessage(keyText) +
+                    "' (this program plays keys and refill:<medals>; the file may come from a "
+                    "newer one)");
+      }
+      const std::string range = "1 to " + std::to_string(kMaxRefillMedals);
+      if (!allDigits(value)) {
+        return fail("bad refill '" + quoteForMessage(keyText) + "' (medals: a whole number from " +
+                    range + ")");
+      }
+      const int64_t medals = digitsValue(value, kMaxRefillMedals);
+      if (medals <= 0) {
+        return fail("refill of " + quoteForMessage(value) + " medals is outside " + range);
+      }
+      key.refill = static_cast<int32_t>(medals);
+    } else if (keyText == "left") {
       key.key = kVkLeft;
     } else if (keyText == "right") {
       key.key = kVkRight;
@@ -169,12 +188,20 @@ std::string formatReplay(const std::vector<ReplayKey>& keys, const std::string& 
   std::string out = "# Zelvora replay: <tick> <key>\n";
   if (!startState.empty()) out += "# state: " + startState + "\n";
   for (const ReplayKey& k : keys) {
+    if (k.refill > 0) {
+      out += std::to_string(k.tick) + " refill:" + std::to_string(k.refill) + "\n";
+      continue;
+    }
     const std::string name = k.key == kVkLeft    ? "left"
                              : k.key == kVkRight ? "right"
                                                  : std::to_string(k.key);
     out += std::to_string(k.tick) + " " + name + "\n";
   }
   return out;
+}
+
+bool hasRefills(const std::vector<ReplayKey>& inputs) {
+  return std::any_of(inputs.begin(), inputs.end(), [](const ReplayKey& k) { return k.refill > 0; });
 }
 
 std::string startStatePath(const std::string& replayPath, const std::string& startState) {

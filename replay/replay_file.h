@@ -1,12 +1,22 @@
-// Replay files: the key-downs of a run, each at the tick count it arrived at.
+// Replay files: the inputs of a run, each at the tick count it arrived at:
+// key-downs, and the medals refilled from outside the machine (game/refill.h).
 //
 //   # comment
 //   <tick> <key>      key: left, right, or a decimal virtual-key code
-//   <tick> <key> # a comment may also end a key line
+//   <tick> refill:<medals>   medals: 1 to kMaxRefillMedals
+//   <tick> <key> # a comment may also end a line
 //
 // Blank lines are ignored, and so is everything from a '#' to the end of its
-// line. Ticks never decrease and are at most kMaxTicks; keys with the same
+// line. Ticks never decrease and are at most kMaxTicks; inputs with the same
 // tick apply in file order. A UTF-8 byte-order mark at the start is skipped.
+//
+// An input other than a key is one word, "<kind>:<value>", so that a reader
+// that does not know a kind refuses its line naming the whole word: readers
+// older than refills say "FILE:LINE: bad key 'refill:1' (left, right or a
+// virtual-key code 0-255)", and this one says that a kind it does not know
+// may come from a newer program. The format has no version line: every
+// reader refuses, at its line, what it cannot play, and a record without
+// refills reads the same everywhere.
 //
 // replay/ sits above game/ and below the shells: replay files, machine
 // snapshots, the prepared loads and the headless runner zelvora-replay.
@@ -19,8 +29,9 @@
 #include <vector>
 
 struct ReplayKey {
-  int64_t tick = 0;  // ticks completed when the key-down arrives
-  int32_t key = 0;   // Win32 virtual-key code
+  int64_t tick = 0;    // ticks completed when the input arrives
+  int32_t key = 0;     // Win32 virtual-key code (0 for a refill)
+  int32_t refill = 0;  // > 0: not a key but a refill of this many medals
   friend bool operator==(const ReplayKey&, const ReplayKey&) = default;
 };
 
@@ -50,19 +61,37 @@ ReplayParse readReplayFile(const std::string& path);
 // characters (then "..."), control and non-ASCII bytes written as \xNN.
 std::string quoteForMessage(std::string_view text);
 
-// Plays the keys of tick `tickNumber`: calls apply(vk) for each key with that
-// tick, in file order, from index `next` on, and returns the index of the
-// first key not yet played. Keys of earlier ticks are no longer due and are
-// passed over rather than played late.
-template <class Apply>
-size_t playKeysOfTick(const std::vector<ReplayKey>& keys, size_t next, int64_t tickNumber,
-                      Apply apply) {
-  while (next < keys.size() && keys[next].tick < tickNumber) ++next;
-  for (; next < keys.size() && keys[next].tick == tickNumber; ++next) apply(keys[next].key);
+// Plays the inputs of tick `tickNumber`: calls key(vk) for each key and
+// refill(medals) for each refill with that tick, in file order, from index
+// `next` on, and returns the index of the first input not yet played. Inputs
+// of earlier ticks are no longer due and are passed over rather than played
+// late.
+template <class Key, class Refill>
+size_t playInputsOfTick(const std::vector<ReplayKey>& inputs, size_t next, int64_t tickNumber,
+                        Key key, Refill refill) {
+  while (next < inputs.size() && inputs[next].tick < tickNumber) ++next;
+  for (; next < inputs.size() && inputs[next].tick == tickNumber; ++next) {
+    if (inputs[next].refill > 0) {
+      refill(inputs[next].refill);
+    } else {
+      key(inputs[next].key);
+    }
+  }
   return next;
 }
 
-// The text form of a list of keys, readable by parseReplay; with a
+// The keys alone, for a caller that has no refills to give (the Windows
+// program, which refuses a file with them: hasRefills).
+template <class Apply>
+size_t playKeysOfTick(const std::vector<ReplayKey>& keys, size_t next, int64_t tickNumber,
+                      Apply apply) {
+  return playInputsOfTick(keys, next, tickNumber, apply, [](int32_t) {});
+}
+
+// Whether any of the inputs is a refill.
+bool hasRefills(const std::vector<ReplayKey>& inputs);
+
+// The text form of a list of inputs, readable by parseReplay; with a
 // `startState`, its "# state:" line names that snapshot (a name without line
 // breaks, e.g. the snapshot file's name when it lies beside the record).
 std::string formatReplay(const std::vector<ReplayKey>& keys, const std::string& startState = {});

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "catalog/geometry.h"
 #include "files/printable.h"
 #include "files/whole_file.h"
+#include "game/refill.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
@@ -42,9 +44,11 @@ constexpr const char* kUsage =
     "  --ticks N      run up to tick N, counted from the set-up even when starting\n"
     "                 from a snapshot (default: up to the replay's last key, else no\n"
     "                 ticks); at most 100000000 ticks (about 231 days of play)\n"
-    "  --replay FILE  key-downs to apply: lines '<tick> <key>' (left, right or a code\n"
-    "                 0-255; ticks from 0 to 100000000, never decreasing); '#' starts\n"
-    "                 a comment; a file is read up to 64 MB\n"
+    "  --replay FILE  inputs to apply: lines '<tick> <key>' (left, right or a code\n"
+    "                 0-255) and '<tick> refill:<medals>'; ticks from 0 to 100000000,\n"
+    "                 never decreasing; '#' starts a comment; a file is read up to\n"
+    "                 64 MB. A tick's trace line holds ' refill=<medals>' (before\n"
+    "                 its hash) when medals were refilled just before it\n"
     "  --trace        one state line after set-up and after every tick\n"
     "  --coins        after each trace line, one line per coin in play (implies --trace)\n"
     "  --assets DIR   directory of the bitmap files (default: assets/ beside the\n"
@@ -330,11 +334,16 @@ int run(int argc, char** argv) {
 
   size_t nextKey = 0;
   auto applyKeys = [&](int64_t tickNumber) {
-    nextKey = playKeysOfTick(keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); });
+    nextKey = playInputsOfTick(
+        keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); },
+        [](int32_t medals) { refillMedals(machine, medals, tickOutput); });
   };
-  auto report = [&](int64_t tickNumber, const std::vector<std::string>& cues) {
+  // `events`: those of the tick just done (its refills show); none for the
+  // line of the start.
+  auto report = [&](int64_t tickNumber, const std::vector<std::string>& cues,
+                    std::span<const TickEvent> events = {}) {
     if (!o.trace) return true;
-    std::string out = traceLine(machine, tickNumber, cues) + "\n";
+    std::string out = withRefillField(traceLine(machine, tickNumber, cues), events) + "\n";
     if (o.coins) out += coinLines(machine);
     return output.write(out);
   };
@@ -358,7 +367,7 @@ int run(int argc, char** argv) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count());
     }
-    if (!report(n, cueFileNames(tickOutput.cues()))) return 1;
+    if (!report(n, cueFileNames(tickOutput.cues()), tickOutput.events())) return 1;
     if (!o.framesDir.empty() && n % o.every == 0) {
       const std::string path =
           (fs::path(o.framesDir) / ("frame-" + std::to_string(n) + ".png")).string();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "game/refill.h"
 #include "machine/insertion.h"
 #include "shell/sdl/write_all.h"
 
@@ -14,10 +15,17 @@ void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk) {
   if (log.recording) log.keys.push_back({ticksDone, vk});
 }
 
+void giveRefill(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t medals,
+                TickOutput& coming) {
+  refillMedals(m, medals, coming);
+  if (log.recording) log.keys.push_back({ticksDone, 0, medals});
+}
+
 size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
-                      int64_t tickNumber) {
-  return playKeysOfTick(keys, next, tickNumber,
-                        [&](int32_t vk) { giveKey(m, log, tickNumber, vk); });
+                      int64_t tickNumber, TickOutput& coming) {
+  return playInputsOfTick(
+      keys, next, tickNumber, [&](int32_t vk) { giveKey(m, log, tickNumber, vk); },
+      [&](int32_t medals) { giveRefill(m, log, tickNumber, medals, coming); });
 }
 
 bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error) {

@@ -1,5 +1,6 @@
-// Key-downs for the game with the tick count they arrived at: the keys a
-// replay file plays in the window, and the keys --record writes out.
+// Inputs for the game with the tick count they arrived at (key-downs and
+// refills): those a replay file plays in the window, and those --record
+// writes out.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 #include "replay/replay_file.h"
 
 struct KeyLog {
@@ -19,10 +21,16 @@ struct KeyLog {
 // Hands one key-down to the game, `ticksDone` ticks after set-up.
 void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk);
 
-// Plays the replay keys of tick `tickNumber` (those with that tick, in file
-// order, from `next` on); returns the index of the first key not yet played.
+// Gives `medals` refilled medals to the game, `ticksDone` ticks after set-up,
+// as an event of the coming tick in `coming`.
+void giveRefill(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t medals,
+                TickOutput& coming);
+
+// Plays the replay inputs of tick `tickNumber` (those with that tick, in file
+// order, from `next` on: keys, and refills into `coming`); returns the index
+// of the first input not yet played.
 size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
-                      int64_t tickNumber);
+                      int64_t tickNumber, TickOutput& coming);
 
 // Writes the log as a replay file; false with `error` when it can't:
 // "zelvora: cannot write FILE: <the system's reason>".

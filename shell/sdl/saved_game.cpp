@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/read_file.h"
+#include "files/whole_file.h"
 #include "replay/snapshot.h"
 #include "shell/sdl/user_folders.h"
 
@@ -97,4 +99,32 @@ bool saveGame(const std::string& path, const MachineState& machine, int64_t tick
     return false;
   }
   return true;
+}
+
+std::string refillClockPath(const std::string& statePath) {
+  return statePath.empty() ? std::string() : statePath + ".refill";
+}
+
+bool saveRefillClock(const std::string& statePath, const RefillClock& clock, int64_t tick,
+                     std::string& error) {
+  std::string reason;
+  if (statePath.empty() ||
+      !writeWholeFile(refillClockPath(statePath), formatRefillClock(clock, tick), reason)) {
+    error = "zelvora: cannot save the refill clock: " + (statePath.empty() ? "no place" : reason);
+    return false;
+  }
+  return true;
+}
+
+RefillClock resumeRefillClock(const std::string& statePath, int64_t tick) {
+  RefillClock clock;
+  if (statePath.empty()) return clock;
+  constexpr size_t kMaxClockBytes = 256;
+  const FileRead file = readWholeFile(refillClockPath(statePath), kMaxClockBytes);
+  if (file.ok()) {
+    parseRefillClock(std::string_view(reinterpret_cast<const char*>(file.bytes.data()),
+                                      file.bytes.size()),
+                     tick, clock);
+  }
+  return clock;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/machine_state.h"
+#include "shell/common/refill_clock.h"
 
 // machine.state in the state folder (shell/sdl/user_folders.h); empty when
 // there is none.
@@ -33,3 +34,19 @@ void removeStaleSaveFiles(const std::string& path);
 // or not at all. False with a one-line `error` when it can't.
 bool saveGame(const std::string& path, const MachineState& machine, int64_t tick,
               std::string& error);
+
+// The player's refill clock, kept beside the saved machine (in
+// "<path>.refill") rather than in its snapshot: the snapshot is the machine,
+// what every program and zelvora-replay restores and the tick reads; the
+// clock is the program's, like its settings, and a record carries the
+// refills it gave as inputs. The clock's line is stamped with the machine's
+// tick, so a pair not saved together is seen.
+std::string refillClockPath(const std::string& statePath);
+// Saves the clock of the machine saved after `tick` ticks. False with a
+// one-line `error` when it can't.
+bool saveRefillClock(const std::string& statePath, const RefillClock& clock, int64_t tick,
+                     std::string& error);
+// The clock saved beside the machine resumed after `tick` ticks; a missing,
+// bad or differently stamped file gives a clock that is not running (it
+// starts afresh at the next tick below the start amount).
+RefillClock resumeRefillClock(const std::string& statePath, int64_t tick);

@@ -11,6 +11,7 @@
 
 #include "catalog/geometry.h"
 #include "files/printable.h"
+#include "game/refill.h"
 #include "game/tick.h"
 #include "graphics/sprite_cache.h"
 #include "machine/trace.h"
@@ -20,6 +21,7 @@
 #include "shell/sdl/controller.h"
 #include "shell/sdl/key_map.h"
 #include "shell/common/overlay.h"
+#include "shell/sdl/refill_note.h"
 #include "shell/sdl/saved_game.h"
 #include "sound/cue.h"
 #include "sound/cue_sdl.h"
@@ -38,6 +40,7 @@ struct LoopState {
   // keys are never recorded.
   bool attract = false;
   KeyLog demoLog;
+  RefillClock refill;    // the player's service medal (not the demo's)
   int64_t lastSave = 0;  // the tick of the last save (or of the start)
   bool saveFailureSaid = false;
 };
@@ -47,21 +50,27 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.about = s.box.open ? &run.overlay : nullptr;
   parts.howToPlay = s.howToPlay;
   parts.banner = s.attract ? "DEMO" : s.paused ? "PAUSE" : nullptr;
-  if (!anyOverlay(parts)) {
+  const bool refillNote = !s.attract && !parts.howToPlay && parts.about == nullptr &&
+                          refillNoteShown(run.machine.credits, s.refill);
+  if (!anyOverlay(parts) && !refillNote) {
     presentScreen(screen, run.game, nullptr, 0, 0);
     return;
   }
   composeOverlay(run.composed, run.game, parts, run.scratch);
+  if (refillNote) drawRefillNote(run.composed, run.machine.credits, s.refill);
   presentScreen(screen, run.game, &run.composed, 0, 0);
 }
 
 // The attract demo's lines are marked, so that no reader takes them for the
 // player's machine.
-// `cues`: those of the tick just done; none for a machine just started.
-void traceTick(const ShellRun& run, const LoopState& s, std::span<const CueId> cues = {}) {
+// `cues`, `events`: those of the tick just done; none for a machine just
+// started.
+void traceTick(const ShellRun& run, const LoopState& s, std::span<const CueId> cues = {},
+               std::span<const TickEvent> events = {}) {
   if (!run.trace) return;
   const std::string line =
-      (s.attract ? "demo " : "") + traceLine(run.machine, s.ticksDone, cueFileNames(cues)) + "\n";
+      (s.attract ? "demo " : "") +
+      withRefillField(traceLine(run.machine, s.ticksDone, cueFileNames(cues)), events) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
@@ -77,7 +86,10 @@ void saveMachine(ShellRun& run, LoopState& s) {
   if (run.statePath.empty() || s.attract) return;
   std::string error;
   s.lastSave = s.ticksDone;
-  if (saveGame(run.statePath, run.machine, s.ticksDone, error)) return;
+  if (saveGame(run.statePath, run.machine, s.ticksDone, error) &&
+      saveRefillClock(run.statePath, s.refill, s.ticksDone, error)) {
+    return;
+  }
   if (!s.saveFailureSaid) printMessage(error);
   s.saveFailureSaid = true;
 }
@@ -94,7 +106,7 @@ void startDemo(ShellRun& run, LoopState& s) {
   setupMachine(run.machine);
   s.ticksDone = 0;
   traceTick(run, s);
-  s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, 0, 0);
+  s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, 0, 0, run.output);
 }
 
 // The player's machine: the replay's snapshot, the saved one, or a new one
@@ -104,6 +116,8 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
   s.ticksDone = 0;
   bool resumed = false;
   removeStaleSaveFiles(run.statePath);
+  removeStaleSaveFiles(refillClockPath(run.statePath));
+  s.refill = {};
   if (run.replayStart != nullptr) {
     std::string error;
     resumed = decodeSnapshot(run.replayStart->data(), run.replayStart->size(), run.machine,
@@ -116,6 +130,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
       case ResumeOutcome::Resumed:
         resumed = true;
         s.ticksDone = tick;
+        s.refill = resumeRefillClock(run.statePath, tick);
         break;
       case ResumeOutcome::SetAside:
         printMessage(message);
@@ -137,7 +152,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
   }
   traceTick(run, s);
   if (run.replay != nullptr) {
-    s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, 0, s.ticksDone);
+    s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, 0, s.ticksDone, run.output);
   }
 }
 
@@ -304,15 +319,21 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     }
     playCues(run.output.cues());
     ++s.ticksDone;
-    traceTick(run, s, run.output.cues());
+    traceTick(run, s, run.output.cues(), run.output.events());
     if (s.attract) {
-      s.nextReplayKey =
-          playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey, s.ticksDone);
+      s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey,
+                                       s.ticksDone, run.output);
       if (s.ticksDone >= run.demoTicks) startDemo(run, s);
     } else {
       if (run.replay != nullptr) {
-        s.nextReplayKey =
-            playReplayKeys(run.machine, log, *run.replay, s.nextReplayKey, s.ticksDone);
+        s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, s.nextReplayKey,
+                                         s.ticksDone, run.output);
+      }
+      // The service medal, before any key of the coming tick; a replay
+      // brings its own refills (the clock still runs for what is shown).
+      const RefillStep refill = refillClockTick(s.refill, run.machine.credits);
+      if (run.replay == nullptr && refill.medals > 0) {
+        giveRefill(run.machine, log, s.ticksDone, refill.medals, run.output);
       }
       if (s.ticksDone - s.lastSave >= kSaveEveryTicks) saveMachine(run, s);
     }

@@ -151,6 +151,8 @@
       aboutOpen: f("zelvoraAboutOpen", "number", []),
       replayState: f("zelvoraReplayState", "string", ["string"]),
       check: f("zelvoraCheck", "string", ["string", "number", "string"]),
+      refillShow: f("zelvoraRefillShow", "number", []),
+      refillText: f("zelvoraRefillText", "string", []),
     };
   }
 
@@ -177,6 +179,20 @@
     muteButton.setAttribute("aria-pressed", String(page.muted));
     muteButton.textContent = page.muted ? "Sound off" : "Sound on";
     showSoundHint();
+    showRefillNote();
+  }
+
+  // ---- the refill note: out of medals, and the next medal's countdown ----
+  // The module decides what shows (shell/common/refill_clock.h); the page
+  // only puts it in its own element, beside the machine, never in its frame.
+  function showRefillNote() {
+    const note = document.getElementById("refill-note");
+    if (note === null) return;
+    const show = api.refillShow();  // 0 nothing, 1 a medal coming, 2 out of medals
+    page.refill = show === 0 ? "" : (show === 2 ? "out of medals: " : "") + api.refillText();
+    note.hidden = show === 0;
+    note.classList.toggle("out", show === 2);
+    note.textContent = page.refill;
   }
 
   // The canvas holds the module's screen, at its size.

@@ -16,6 +16,7 @@
 
 #include "catalog/geometry.h"
 #include "catalog/window.h"
+#include "game/refill.h"
 #include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
@@ -31,6 +32,7 @@
 #include "shell/common/icon_file.h"
 #include "shell/common/input_core.h"
 #include "shell/common/overlay.h"
+#include "shell/common/refill_clock.h"
 #include "sound/cue.h"
 
 namespace {
@@ -63,6 +65,8 @@ struct WebRun {
   // The cues of the tick a restored snapshot follows.
   std::vector<std::string> startCues;
   std::vector<uint8_t> saved;  // the last snapshot the page asked for
+  RefillClock refill;  // the service medal of the page's own play
+  std::string refillText;
 };
 
 WebRun run;
@@ -131,11 +135,13 @@ InputView view() {
   return v;
 }
 
-// The cues of the last tick; before the first, those of the snapshot the
-// machine was restored from.
+// The cues (and refills) of the last tick; before the first, the cues of
+// the snapshot the machine was restored from.
 void traceLastTick() {
-  run.line = traceLine(machine, run.ticksDone,
-                       run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues);
+  run.line = withRefillField(
+      traceLine(machine, run.ticksDone,
+                run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues),
+      tickOutput.events());
 }
 
 // The client area as RGBA bytes, with the PAUSE banner, the panel and the
@@ -180,6 +186,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   run.startCues.clear();
   run.paused = run.panel = false;
   releaseButton(run.hold);
+  run.refill = {};
   traceLastTick();
 }
 
@@ -290,6 +297,24 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraTraceLine() {
   return run.line.c_str();
 }
 
+// The refill's state for the page to show beside the machine: 0 nothing, 1 a
+// medal is coming, 2 out of medals; and its text, "1 medal in 0:27".
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRefillShow() {
+  return static_cast<int32_t>(refillShow(machine.credits, run.refill));
+}
+EMSCRIPTEN_KEEPALIVE const char* zelvoraRefillText() {
+  run.refillText = "1 medal in " + refillCountdownText(machine.credits, run.refill);
+  return run.refillText.c_str();
+}
+// The clock as ticks until the next medal (0: not running), for the page to
+// keep with the machine it stores, and to give back after zelvoraStart.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRefillTicksLeft() {
+  return run.refill.ticksLeft;
+}
+EMSCRIPTEN_KEEPALIVE void zelvoraSetRefillTicksLeft(int32_t ticks) {
+  run.refill.ticksLeft = std::clamp(ticks, 0, kRefillEveryTicks);
+}
+
 EMSCRIPTEN_KEEPALIVE const char* zelvoraFrameHash() {
   run.line = frameHashText(gameCanvas);
   return run.line.c_str();
@@ -341,6 +366,9 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraTimers(double nowMs) {
   if (ticking() && tickDue(run.clock, now)) {
     tickStarted(run.clock, now);
     zelvoraTick();
+    // The service medal of live play (the check mode plays a file's refills).
+    const RefillStep refill = refillClockTick(run.refill, machine.credits);
+    if (refill.medals > 0) refillMedals(machine, refill.medals, tickOutput);
     changed = 1;
   }
   if (buttonRepeatFires(run.hold, now)) {
@@ -414,7 +442,9 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraCheck(const char* path, double ticks,
   // are not played. Keys before the snapshot's tick are in it already.
   size_t next = 0;
   for (int64_t n = first; n < last; ++n) {
-    next = playKeysOfTick(keys, next, n, [](int32_t vk) { dropCoin(machine, vk); });
+    next = playInputsOfTick(
+        keys, next, n, [](int32_t vk) { dropCoin(machine, vk); },
+        [](int32_t medals) { refillMedals(machine, medals, tickOutput); });
     zelvoraTick();
   }
   run.line.clear();

@@ -271,6 +271,12 @@ void testHooksAfterSetup(MachineState& m, HWND window) {
   mainWindow = window;
   if (const char* path = std::getenv("ZELVORA_REPLAY"); path != nullptr && *path != '\0') {
     ReplayParse parsed = readReplayFile(path);
+    // The Windows program has no service medal: a record with refills is
+    // refused rather than played without them.
+    if (parsed.error.empty() && hasRefills(parsed.keys)) {
+      parsed.error =
+          std::string(path) + ": has refill lines, which the Windows program does not play";
+    }
     if (!parsed.error.empty()) {
       // A GUI program has no console: the failure is shown where the driver looks.
       SetPropA(window, "ZelvoraReplayError", reinterpret_cast<HANDLE>(1));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/refill.h"
 #include "graphics/sprite_cache.h"
 #include "machine/coin_pass.h"
 #include "machine/fast_engine.h"
@@ -263,7 +264,7 @@ TEST(TickOutput, EventsAgreeWithTheMachineAndTheCues) {
   auto before = std::make_unique<MachineState>();
   TickOutput& out = testOutput();
   out.clear();
-  int32_t seen[6] = {};
+  int32_t seen[7] = {};
   for (int32_t n = 1; n <= 600; ++n) {
     if (n % 5 == 0) dropCoin(*m, n % 10 == 0 ? kVkLeft : kVkRight, out);
     if (n % 97 == 0) m->reelSpinning = 1;
@@ -327,6 +328,8 @@ TEST(TickOutput, EventsAgreeWithTheMachineAndTheCues) {
           ASSERT_EQ(e.x, m->coinX[e.slot]);
           ++bonusCoins;
           break;
+        case TickEventKind::MedalsRefilled:
+          FAIL() << "the script gives no refills";
       }
     }
     ASSERT_EQ(m->credits - before->credits, credited);
@@ -410,3 +413,39 @@ TEST(FrameList, APaidCoinsTrayRowIsDecidedByTheTick) {
 }
 
 }  // namespace
+
+// A refill adds its medals at once, capped at the machine's most, and is the
+// first event of the coming tick's record, before the coins keys placed
+// after it and the tick's own events; a count out of range does nothing.
+TEST(Refill, MedalsComeFirstInTheComingTickAndAreCapped) {
+  auto m = std::make_unique<MachineState>();
+  setupMachine(*m);
+  const auto out = std::make_unique<TickOutput>();
+  tick(*m, testCanvas(), *out);
+  const int32_t credits = m->credits;
+  refillMedals(*m, 3, *out);
+  EXPECT_EQ(m->credits, credits + 3);
+  dropCoin(*m, kVkLeft, *out);
+  tick(*m, testCanvas(), *out);
+  ASSERT_GE(out->events().size(), 2u);
+  EXPECT_EQ(out->events()[0], (TickEvent{TickEventKind::MedalsRefilled, Chute{}, Prize{}, -1, 0, 3}));
+  EXPECT_EQ(out->events()[1].kind, TickEventKind::CoinPlaced);
+  EXPECT_EQ(medalsRefilled(out->events()), 3);
+  const std::string line = traceLine(*m, 2, {});
+  EXPECT_EQ(withRefillField(line, out->events()),
+            line.substr(0, line.rfind(" hash=")) + " refill=3" + line.substr(line.rfind(" hash=")));
+  tick(*m, testCanvas(), *out);
+  EXPECT_EQ(medalsRefilled(out->events()), 0);
+  EXPECT_EQ(withRefillField(line, out->events()), line);  // a tick without one: as it was
+
+  for (const int32_t bad : {0, -1, INT32_MIN, kMaxRefillMedals + 1}) {
+    const int32_t before = m->credits;
+    refillMedals(*m, bad, *out);
+    EXPECT_EQ(m->credits, before) << bad;
+  }
+  m->credits = kMaxCredits - 2;
+  refillMedals(*m, 5);
+  EXPECT_EQ(m->credits, kMaxCredits);
+  refillMedals(*m, kMaxRefillMedals);
+  EXPECT_EQ(m->credits, kMaxCredits);
+}

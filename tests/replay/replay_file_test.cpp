@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "game/refill.h"
+#include "machine/insertion.h"
 
 namespace fs = std::filesystem;
 
@@ -250,3 +254,64 @@ TEST(ReplayFile, StateLineNamesTheSnapshotARecordStartsFrom) {
 }
 
 }  // namespace
+
+TEST(ReplayFile, RefillLinesReadInFileOrderAndWriteBack) {
+  const ReplayParse parsed =
+      parseReplay("0 left\n5 refill:1\n5 right # after the refill\n5 refill:999999999\n", "r");
+  ASSERT_EQ(parsed.error, "");
+  const std::vector<ReplayKey> expected = {
+      {0, kVkLeft}, {5, 0, 1}, {5, kVkRight}, {5, 0, kMaxRefillMedals}};
+  EXPECT_EQ(parsed.keys, expected);
+  EXPECT_TRUE(hasRefills(parsed.keys));
+  EXPECT_FALSE(hasRefills({{0, kVkLeft}}));
+  const std::string text = formatReplay(expected, "rec.replay.state");
+  EXPECT_NE(text.find("\n5 refill:1\n5 right\n"), std::string::npos) << text;
+  const ReplayParse back = parseReplay(text, "again");
+  EXPECT_EQ(back.keys, expected);
+  EXPECT_EQ(back.startState, "rec.replay.state");
+
+  // Keys and refills play in file order; only keys reach a player of keys.
+  std::vector<std::string> played;
+  size_t next = playInputsOfTick(
+      expected, 0, 5, [&](int32_t vk) { played.push_back("key " + std::to_string(vk)); },
+      [&](int32_t medals) { played.push_back("refill " + std::to_string(medals)); });
+  EXPECT_EQ(next, 4u);
+  EXPECT_EQ(played, (std::vector<std::string>{"refill 1", "key 39", "refill 999999999"}));
+  std::vector<int32_t> keysOnly;
+  playKeysOfTick(expected, 0, 5, [&](int32_t vk) { keysOnly.push_back(vk); });
+  EXPECT_EQ(keysOnly, std::vector<int32_t>{kVkRight});
+}
+
+TEST(ReplayFile, BadRefillsAndUnknownInputsAreRefusedAtTheirLine) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"0 left\n3 refill:0\n", "r.replay:2: refill of 0 medals is outside 1 to 999999999"},
+      {"3 refill:-2\n",
+       "r.replay:1: bad refill 'refill:-2' (medals: a whole number from 1 to 999999999)"},
+      {"3 refill:\n",
+       "r.replay:1: bad refill 'refill:' (medals: a whole number from 1 to 999999999)"},
+      {"3 refill:1x\n",
+       "r.replay:1: bad refill 'refill:1x' (medals: a whole number from 1 to 999999999)"},
+      {"3 refill:1000000000\n",
+       "r.replay:1: refill of 1000000000 medals is outside 1 to 999999999"},
+      {"3 refill:99999999999999999999999\n",
+       "r.replay:1: refill of 99999999999999999999999 medals is outside 1 to 999999999"},
+      {"3 refill 1\n", "r.replay:1: unexpected text after the key: '1'"},
+      {"3 refill\n", "r.replay:1: bad key 'refill' (left, right or a virtual-key code 0-255)"},
+      {"5 refill:1\n4 left\n", "r.replay:2: tick 4 comes after tick 5 (ticks never decrease)"},
+      // A kind of input from a newer program is refused, saying so.
+      {"# made by a newer program\n7 station:3\n",
+       "r.replay:2: unknown input 'station:3' (this program plays keys and refill:<medals>; "
+       "the file may come from a newer one)"},
+      {"7 :3\n",
+       "r.replay:1: unknown input ':3' (this program plays keys and refill:<medals>; the file "
+       "may come from a newer one)"},
+  };
+  for (const auto& c : cases) {
+    const ReplayParse parsed = parseReplay(c.text, "r.replay");
+    EXPECT_EQ(parsed.error, c.error) << quoteForMessage(c.text);
+    EXPECT_TRUE(parsed.keys.empty());
+  }
+}

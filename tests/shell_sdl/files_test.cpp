@@ -36,22 +36,28 @@ TEST(KeyLog, ReplayKeysPlayAtTheirTickAndAreRecordedThere) {
   setupMachine(m);
   KeyLog log;
   log.recording = true;
-  const std::vector<ReplayKey> keys = {{0, kVkRight}, {2, kVkLeft}, {2, 0x41}, {5, kVkRight}};
-  size_t next = playReplayKeys(m, log, keys, 0, 0);
+  const auto out = std::make_unique<TickOutput>();
+  // A refill comes between keys of its tick in file order, and is recorded.
+  const std::vector<ReplayKey> keys = {
+      {0, kVkRight}, {2, kVkLeft}, {2, 0, 3}, {2, 0x41}, {5, kVkRight}};
+  size_t next = playReplayKeys(m, log, keys, 0, 0, *out);
   EXPECT_EQ(next, 1u);
   EXPECT_EQ(m.credits, 9);
-  next = playReplayKeys(m, log, keys, next, 1);
+  next = playReplayKeys(m, log, keys, next, 1, *out);
   EXPECT_EQ(next, 1u);
-  next = playReplayKeys(m, log, keys, next, 2);
-  EXPECT_EQ(next, 3u);
-  EXPECT_EQ(m.credits, 8);
-  EXPECT_EQ(log.keys, std::vector<ReplayKey>(keys.begin(), keys.begin() + 3));
+  next = playReplayKeys(m, log, keys, next, 2, *out);
+  EXPECT_EQ(next, 4u);
+  EXPECT_EQ(m.credits, 11);
+  EXPECT_EQ(log.keys, std::vector<ReplayKey>(keys.begin(), keys.begin() + 4));
+  ASSERT_EQ(out->events().size(), 1u);
+  EXPECT_EQ(out->events()[0].kind, TickEventKind::MedalsRefilled);
+  EXPECT_EQ(out->events()[0].value, 3);
 }
 
 TEST(KeyLog, WrittenLogReadsBackAsTheSameKeys) {
   TempDir t;
   KeyLog log;
-  log.keys = {{0, kVkLeft}, {3, kVkRight}, {3, 0x20}, {17, 0x70}};
+  log.keys = {{0, kVkLeft}, {3, kVkRight}, {3, 0, 1}, {3, 0x20}, {17, 0x70}, {17, 0, 2}};
   std::string error;
   const std::string path = (t.path / "keys.replay").string();
   ASSERT_TRUE(writeKeyLog(log, path, error)) << error;

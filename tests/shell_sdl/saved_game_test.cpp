@@ -331,3 +331,47 @@ TEST_F(SavedGame, SavingSaysWhyItCannot) {
 }
 
 }  // namespace
+
+// The refill clock goes beside the machine and comes back with it, so a
+// restart neither resets nor skips it; a clock of another save, or a bad
+// one, is not taken (the clock starts afresh).
+TEST_F(SavedGame, TheRefillClockResumesWithTheMachine) {
+  const std::string path = savedGamePath();
+  std::string error;
+  ASSERT_TRUE(saveGame(path, *playedMachine(), 30, error)) << error;
+  ASSERT_TRUE(saveRefillClock(path, RefillClock{97}, 30, error)) << error;
+  EXPECT_EQ(refillClockPath(path), path + ".refill");
+  EXPECT_EQ(resumeRefillClock(path, 30), RefillClock{97});
+  EXPECT_EQ(resumeRefillClock(path, 31), RefillClock{});  // saved with another machine
+  EXPECT_EQ(resumeRefillClock("", 30), RefillClock{});
+
+  // The game's loop: a clock resumed after a restart goes on where it was.
+  RefillClock running;
+  for (int n = 0; n < 40; ++n) refillClockTick(running, 3);
+  ASSERT_TRUE(saveRefillClock(path, running, 70, error)) << error;
+  RefillClock resumed = resumeRefillClock(path, 70);
+  EXPECT_EQ(resumed, running);
+  for (int n = 0; n < 111; ++n) {
+    EXPECT_EQ(refillClockTick(resumed, 3).medals, refillClockTick(running, 3).medals) << n;
+  }
+  EXPECT_EQ(resumed.ticksLeft, 150);  // the medal came 150 ticks after the start, at tick 151
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bad[] = {
+      {"empty", ""},
+      {"garbage", "\x01\x02zelvora"},
+      {"out of range", "zelvora-refill 1 tick=70 left=9999\n"},
+      {"too large", std::string(4096, '7')},
+  };
+  for (const auto& b : bad) {
+    std::ofstream(path + ".refill", std::ios::binary) << b.bytes;
+    EXPECT_EQ(resumeRefillClock(path, 70), RefillClock{}) << b.name;
+  }
+  fs::remove(path + ".refill");
+  fs::create_directory(path + ".refill");
+  EXPECT_EQ(resumeRefillClock(path, 70), RefillClock{});
+  EXPECT_FALSE(saveRefillClock(path, running, 70, error));
+  EXPECT_NE(error.find("cannot save the refill clock"), std::string::npos) << error;
+}

@@ -7,7 +7,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -133,6 +133,33 @@ describe("check mode", () => {
     }
   });
 
+  // Refills from the file at their ticks: the page's line is the native
+  // runner's, " refill=" included; a bad refill line is named.
+  test("a record with refills gives the native trace line", async (t) => {
+    const text = "0 refill:2\n120 left\n120 refill:5\n130 right\n";
+    const file = path.join(shots, "refills.replay");
+    writeFileSync(file, text);
+    const nativeLine = (ticks) => execFileSync(nativeReplay, ["--assets", path.join(build, "assets"),
+      "--replay", file, "--ticks", String(ticks), "--trace"], { encoding: "utf8" }).trim().split("\n").pop();
+    const records = await startServer({ siteDir, replayDir, replace: {
+      "/refills.replay": Buffer.from(text),
+      "/bad-refill.replay": Buffer.from("0 left\n5 refill:-1\n"),
+    } });
+    t.after(() => records.close());
+    for (const ticks of [1, 121, 200]) {
+      const { page } = await openPage(t, { url: `${records.url}?replay=refills.replay&ticks=${ticks}`,
+                                           fakeClock: false });
+      const s = await state(page);
+      assert.equal(s.state, "checked", s.error);
+      const line = await page.textContent("#trace");
+      assert.equal(line, nativeLine(ticks), `tick ${ticks}`);
+      assert.equal(/ refill=\d+ hash=/.test(line), ticks !== 200, `tick ${ticks}`);
+    }
+    const { page } = await openPage(t, { url: `${records.url}?replay=bad-refill.replay`, fakeClock: false });
+    assert.equal((await state(page)).state, "error");
+    assert.match(await page.textContent("#status"), /bad-refill\.replay:2: bad refill 'refill:-1'/);
+  });
+
   test("a bad replay is named on the page", async (t) => {
     const cases = [
       ["missing.replay", /missing\.replay could not be loaded \(HTTP 404\)/],
@@ -209,6 +236,33 @@ describe("live page", () => {
       await page.waitForFunction(() => window.zelvoraPage.saves >= 1);
       assert.equal(await page.evaluate(() => localStorage.getItem("zelvora.credits")), null, kept);
     }
+  });
+
+  // At 0 medals the page says so and when the next comes; a medal comes back
+  // every 150 ticks below the start amount, up to it. (From 0 the set-up's
+  // first ticks pay out 8, and nothing more until tick 400.)
+  test("out of medals: the note, the countdown and the medals that come back", async (t) => {
+    const { page } = await openPage(t, { init: () => localStorage.setItem("zelvora.credits", "0") });
+    const note = async () => ({ shown: await page.isVisible("#refill-note"),
+                                text: await page.textContent("#refill-note"),
+                                credits: (await state(page)).credits });
+    assert.deepEqual(await note(), { shown: true, text: "out of medals: 1 medal in 0:30", credits: 0 });
+    await page.screenshot({ path: path.join(shots, "out-of-medals.png") });
+    // Time moves a tick at a time, so each check is at the tick it names.
+    const toTick = async (n) => {
+      for (let left = 400; left > 0 && (await state(page)).ticks < n; --left) {
+        await page.clock.runFor(200);
+      }
+      assert.equal((await state(page)).ticks, n);
+    };
+    await toTick(10);
+    assert.deepEqual(await note(), { shown: true, text: "1 medal in 0:29", credits: 8 });
+    await toTick(150);
+    assert.equal((await state(page)).credits, 8);
+    await toTick(151);
+    assert.deepEqual(await note(), { shown: true, text: "1 medal in 0:30", credits: 9 });
+    await toTick(301);
+    assert.deepEqual(await note(), { shown: false, text: "", credits: 10 });
   });
 
   test("cues decode once and play after a key", async (t) => {

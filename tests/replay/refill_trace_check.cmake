@@ -1,0 +1,46 @@
+# Refills from a replay file, in the runner's trace: the idle replay (no key,
+# so the credits change nothing the machine does) with medals refilled at
+# ticks 0 and 120. Every line is the golden's, except that from the line
+# after a refill on the credits are that many higher, and that line alone
+# shows " refill=<medals>" before its hash.
+#   cmake -DRUNNER=... [-DEMULATOR=...] -DGOLDEN=idle.trace -DWORK=dir -P refill_trace_check.cmake
+cmake_minimum_required(VERSION 3.25)
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/refills.replay "# idle, with refills\n0 refill:2\n120 refill:5\n")
+execute_process(COMMAND ${EMULATOR} ${RUNNER} --replay ${WORK}/refills.replay --ticks 400 --trace
+                RESULT_VARIABLE status OUTPUT_VARIABLE got ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the runner failed (${status}): ${err}")
+endif()
+file(STRINGS ${GOLDEN} golden)
+string(REPLACE "\n" ";" got "${got}")
+list(POP_BACK got)  # the empty piece after the last line break
+list(LENGTH golden count)
+list(LENGTH got got_count)
+if(NOT count EQUAL got_count)
+  message(FATAL_ERROR "${got_count} trace lines, the golden has ${count}")
+endif()
+math(EXPR last "${count} - 1")
+set(failures 0)
+foreach(n RANGE ${last})
+  list(GET golden ${n} want)
+  list(GET got ${n} line)
+  set(extra 0)
+  if(n GREATER 120)
+    set(extra 7)
+  elseif(n GREATER 0)
+    set(extra 2)
+  endif()
+  string(REGEX MATCH " credits=([0-9]+) " _ "${want}")
+  math(EXPR credits "${CMAKE_MATCH_1} + ${extra}")
+  string(REGEX REPLACE " credits=[0-9]+ " " credits=${credits} " want "${want}")
+  if(n EQUAL 1)
+    string(REPLACE " hash=" " refill=2 hash=" want "${want}")
+  elseif(n EQUAL 121)
+    string(REPLACE " hash=" " refill=5 hash=" want "${want}")
+  endif()
+  if(NOT line STREQUAL want AND failures LESS 3)
+    message(SEND_ERROR "line ${n}:\n  got  ${line}\n  want ${want}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
