@@ -17,6 +17,7 @@
 #include "replay/snapshot.h"
 #include "shell/common/about_box.h"
 #include "shell/common/input_core.h"
+#include "shell/common/stats_file.h"
 #include "shell/sdl/controller.h"
 #include "shell/sdl/key_map.h"
 #include "shell/sdl/overlay.h"
@@ -40,6 +41,13 @@ struct LoopState {
   KeyLog demoLog;
   int64_t lastSave = 0;  // the tick of the last save (or of the start)
   bool saveFailureSaid = false;
+  // The player's stats (never the demo's), kept beside the saved machine, and
+  // the marks of payouts and prizes over the shown machine.
+  PlayStats stats;
+  bool statsLoaded = false;
+  bool statsOpen = false;
+  bool statsFailureSaid = false;
+  Marks marks;
 };
 
 void present(Screen& screen, ShellRun& run, const LoopState& s) {
@@ -47,6 +55,9 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.about = s.box.open ? &run.overlay : nullptr;
   parts.howToPlay = s.howToPlay;
   parts.banner = s.attract ? "DEMO" : s.paused ? "PAUSE" : nullptr;
+  parts.stats = s.statsOpen ? &s.stats : nullptr;
+  parts.marks = &s.marks;
+  parts.tick = s.ticksDone;
   if (!anyOverlay(parts)) {
     presentScreen(screen, run.game, nullptr, 0, 0);
     return;
@@ -77,9 +88,26 @@ void saveMachine(ShellRun& run, LoopState& s) {
   if (run.statePath.empty() || s.attract) return;
   std::string error;
   s.lastSave = s.ticksDone;
+  if (!saveStats(statsPathBeside(run.statePath), s.stats, error) && !s.statsFailureSaid) {
+    printMessage(error);
+    s.statsFailureSaid = true;
+  }
   if (saveGame(run.statePath, run.machine, s.ticksDone, error)) return;
   if (!s.saveFailureSaid) printMessage(error);
   s.saveFailureSaid = true;
+}
+
+// The stats kept beside the saved machine, read once; a sitting starts with
+// the machine's medals.
+void startStats(const ShellRun& run, LoopState& s) {
+  if (!s.statsLoaded && !run.statePath.empty()) {
+    std::string message;
+    if (loadStats(statsPathBeside(run.statePath), s.stats, message) == StatsLoad::SetAside) {
+      printMessage(message);
+    }
+  }
+  s.statsLoaded = true;
+  startSitting(s.stats, run.machine.credits);
 }
 
 void saveSettings(const ShellRun& run) {
@@ -125,6 +153,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
     }
   }
   if (!resumed) setupMachine(run.machine);
+  startStats(run, s);
   s.lastSave = s.ticksDone;
   if (resumed && log.recording && !run.recordPath.empty()) {
     const std::string state = run.recordPath + ".state";
@@ -189,7 +218,7 @@ void closeHowToPlay(Screen& screen, ShellRun& run, LoopState& s) {
 }
 
 InputView viewOf(const LoopState& s) {
-  return {s.box.open, s.paused, s.howToPlay, s.attract};
+  return {s.box.open, s.paused, s.howToPlay, s.attract, s.statsOpen};
 }
 
 // Carries out what the input core decided for a key or a button.
@@ -225,6 +254,11 @@ void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDe
       break;
     case InputAction::Fullscreen:
       toggleFullscreen(screen);
+      break;
+    case InputAction::ShowStats:
+    case InputAction::CloseStats:
+      s.statsOpen = decided.action == InputAction::ShowStats;
+      present(screen, run, s);
       break;
     case InputAction::None:
       break;
@@ -305,6 +339,8 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     playCues(run.output.cues());
     ++s.ticksDone;
     traceTick(run, s, run.output.cues());
+    addMarks(s.marks, run.output, s.ticksDone);
+    if (!s.attract) countTick(s.stats, run.output, run.machine.credits);
     if (s.attract) {
       s.nextReplayKey =
           playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey, s.ticksDone);
