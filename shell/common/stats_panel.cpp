@@ -156,13 +156,15 @@ void addMarks(Marks& marks, const TickOutput& out, int64_t tick) {
   };
   for (const TickEvent& e : out.events()) {
     if (e.kind == TickEventKind::CoinPaid) {
-      const int32_t x = kMachineX + e.x + kCoinSize / 2;
-      // A payout within a mark's width of one of this tick joins it.
+      const int32_t x = e.x + kCoinSize / 2;
+      // A payout close to a mark still showing joins it, which starts again
+      // from the bottom: coins paying one after another count up in one place.
       bool joined = false;
       for (size_t i = 0; i < marks.count; ++i) {
         Mark& m = marks.marks[i];
-        if (m.kind == MarkKind::Payout && m.tick == tick && std::abs(m.x - x) < 3 * kMark) {
+        if (m.kind == MarkKind::Payout && std::abs(m.x - x) < 3 * kMark) {
           m.value += e.value;
+          m.tick = tick;
           joined = true;
           break;
         }

@@ -23,8 +23,8 @@ inline constexpr int32_t kStatsBottom = 387;
 void drawStatsPanel(Canvas& overlay, const PlayStats& stats);
 
 // The marks: each lasts kMarkTicks ticks (about a second) from the tick it
-// came in, rising as it fades. Payouts of one tick close together share one
-// mark with their sum.
+// came in, rising as it goes. A payout close to a payout mark still showing
+// adds to it and starts its time again.
 inline constexpr int32_t kMarkTicks = 5;
 inline constexpr size_t kMaxMarks = 24;
 
@@ -33,9 +33,9 @@ enum class MarkKind : uint8_t { Payout, Prize, Jackpot };
 struct Mark {
   MarkKind kind = MarkKind::Payout;
   Prize prize = Prize::Shower;
-  int32_t x = 0;      // client x of its middle
+  int32_t x = 0;      // a payout's x (of the coin's middle) in client pixels
   int32_t value = 0;  // a payout's medals
-  int64_t tick = 0;   // the tick it came in
+  int64_t tick = 0;   // the tick it came in (or was last added to)
 };
 
 struct Marks {

@@ -88,13 +88,15 @@ void saveMachine(ShellRun& run, LoopState& s) {
   if (run.statePath.empty() || s.attract) return;
   std::string error;
   s.lastSave = s.ticksDone;
+  if (!saveGame(run.statePath, run.machine, s.ticksDone, error)) {
+    if (!s.saveFailureSaid) printMessage(error);
+    s.saveFailureSaid = true;
+  }
+  // Beside the machine, in the folder its save made.
   if (!saveStats(statsPathBeside(run.statePath), s.stats, error) && !s.statsFailureSaid) {
     printMessage(error);
     s.statsFailureSaid = true;
   }
-  if (saveGame(run.statePath, run.machine, s.ticksDone, error)) return;
-  if (!s.saveFailureSaid) printMessage(error);
-  s.saveFailureSaid = true;
 }
 
 // The stats kept beside the saved machine, read once; a sitting starts with

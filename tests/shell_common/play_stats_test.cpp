@@ -357,21 +357,20 @@ TEST(StatsPanel, DrawnOverTheShownCopyOnly) {
   EXPECT_GT(gold, 300);
 }
 
-// The marks: "+1" and "+50" where coins paid (payouts close together in one
-// tick share one mark), a prize's name, "JACKPOT", each for kMarkTicks
-// ticks.
+// The marks: "+1" and "+50" where coins paid (payouts close to a mark still
+// showing add to it), a prize's name, "JACKPOT", each for kMarkTicks ticks.
 TEST(StatsMarks, PayoutsPrizesAndTheJackpot) {
   auto out = std::make_unique<TickOutput>();
-  out->coinPaid(1, 20, 1);
-  out->coinPaid(2, 24, 50);
-  out->coinPaid(3, 150, 1);
+  out->coinPaid(1, 120, 1);
+  out->coinPaid(2, 124, 50);
+  out->coinPaid(3, 250, 1);
   out->prizeStarted(Prize::Clean, 4);
   out->goalReached();
   Marks marks;
   addMarks(marks, *out, 10);
   ASSERT_EQ(marks.count, 4u);
   EXPECT_EQ(marks.marks[0].value, 51);
-  EXPECT_EQ(marks.marks[0].x, kMachineX + 20 + kCoinSize / 2);
+  EXPECT_EQ(marks.marks[0].x, 120 + kCoinSize / 2);
   EXPECT_EQ(marks.marks[1].value, 1);
   EXPECT_EQ(marks.marks[2].kind, MarkKind::Prize);
   EXPECT_EQ(marks.marks[3].kind, MarkKind::Jackpot);
@@ -396,15 +395,23 @@ TEST(StatsMarks, PayoutsPrizesAndTheJackpot) {
   };
   EXPECT_GT(goldIn(100, kMachineY + kPayoutLine - 40, 160, kMachineY + kPayoutLine), 10);
   EXPECT_GT(goldIn(150, kMachineY + 40, 270, kMachineY + 90), 20);
+  // A payout by the first mark a tick later adds to it and keeps it showing.
+  out->clear();
+  out->coinPaid(4, 118, 1);
+  addMarks(marks, *out, 11);
+  ASSERT_EQ(marks.count, 4u);
+  EXPECT_EQ(marks.marks[0].value, 52);
+  EXPECT_EQ(marks.marks[0].tick, 11);
+  EXPECT_EQ(marks.marks[1].tick, 10);
   // Nothing once the marks are over; an empty tick drops them.
   Canvas later;
   later.attachBuffer(kClientWidth, kClientHeight);
   later.clearBlack();
-  drawMarks(later, marks, 10 + kMarkTicks);
+  drawMarks(later, marks, 11 + kMarkTicks);
   EXPECT_EQ(std::count(later.pixels, later.pixels + kClientWidth * kClientHeight, 0u),
             kClientWidth * kClientHeight);
   out->clear();
-  addMarks(marks, *out, 10 + kMarkTicks);
+  addMarks(marks, *out, 11 + kMarkTicks);
   EXPECT_EQ(marks.count, 0u);
 }
 
