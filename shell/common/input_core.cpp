@@ -69,7 +69,9 @@ InputDecision routeMainKey(const HostRules& rules, const InputView& view, const 
   if (alt || key.vk == kVkMenu || key.vk == kVkF10 || key.vk == 0) return {};
   // The commands count with Shift or Caps Lock, not with Ctrl or the logo key.
   if (!held(key, kModCtrl | kModLogo)) {
-    if (key.vk == kVkStats) return {view.stats ? InputAction::CloseStats : InputAction::ShowStats, 0, true};
+    if (key.vk == kVkStats) {
+      return {view.stats ? InputAction::CloseStats : InputAction::ShowStats, 0, true};
+    }
     if (key.vk == kVkEscape && view.stats) return {InputAction::CloseStats, 0, true};
   }
   if (rules.ownCommands && !held(key, kModCtrl | kModLogo)) {

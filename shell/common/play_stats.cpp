@@ -46,7 +46,8 @@ void countTick(PlayStats& stats, const TickOutput& out, int32_t medals) {
         ++stats.coinsPaid;
         break;
       case TickEventKind::PrizeStarted:
-        if (static_cast<size_t>(e.prize) < kPrizeKinds) ++stats.prizes[static_cast<size_t>(e.prize)];
+        if (static_cast<size_t>(e.prize) < kPrizeKinds)
+          ++stats.prizes[static_cast<size_t>(e.prize)];
         break;
       case TickEventKind::GoalReached:
         ++stats.jackpots;
@@ -129,9 +130,9 @@ bool validPlot(const MedalPlot& plot, int64_t ticks, std::string& why) {
     why = "a plot's bucket span is not a power of two";
     return false;
   }
-  if (plot.used < 0 || plot.used > kPlotBuckets ||
-      (plot.used == 0) != (plot.ticksInLast == 0) || plot.ticksInLast < 0 ||
-      plot.ticksInLast > span || (span > 1 && plot.used < kPlotBuckets / 2)) {
+  if (plot.used < 0 || plot.used > kPlotBuckets || (plot.used == 0) != (plot.ticksInLast == 0) ||
+      plot.ticksInLast < 0 || plot.ticksInLast > span ||
+      (span > 1 && plot.used < kPlotBuckets / 2)) {
     why = "a plot's bucket count is out of range";
     return false;
   }
@@ -142,9 +143,9 @@ bool validPlot(const MedalPlot& plot, int64_t ticks, std::string& why) {
   for (int32_t i = 0; i < kPlotBuckets; ++i) {
     const size_t k = static_cast<size_t>(i);
     const bool inUse = i < plot.used;
-    if (inUse ? !validMedals(plot.low[k]) || !validMedals(plot.high[k]) ||
-                    plot.low[k] > plot.high[k]
-              : plot.low[k] != 0 || plot.high[k] != 0) {
+    if (inUse
+            ? !validMedals(plot.low[k]) || !validMedals(plot.high[k]) || plot.low[k] > plot.high[k]
+            : plot.low[k] != 0 || plot.high[k] != 0) {
       why = "a plot's bucket " + std::to_string(i) + " holds medals no play gives";
       return false;
     }
@@ -198,9 +199,9 @@ bool decodeStats(const uint8_t* bytes, size_t size, PlayStats& stats, std::strin
     return false;
   }
   if (size != kStatsBytes) {
-    error = size < kStatsBytes ? "cut off after " + std::to_string(size) + " bytes"
-                               : std::to_string(size) + " bytes, a stats file has " +
-                                     std::to_string(kStatsBytes);
+    error = size < kStatsBytes
+                ? "cut off after " + std::to_string(size) + " bytes"
+                : std::to_string(size) + " bytes, a stats file has " + std::to_string(kStatsBytes);
     return false;
   }
   Reader sum{bytes + kStatsBytes - 8};
@@ -227,8 +228,8 @@ bool decodeStats(const uint8_t* bytes, size_t size, PlayStats& stats, std::strin
     s.allPlay.low[i] = r.i32();
     s.allPlay.high[i] = r.i32();
   }
-  const int64_t counts[] = {s.dropped, s.wonByPayouts, s.coinsPaid,  s.refilled,
-                            s.playTicks, s.jackpots,   s.bonusCoins};
+  const int64_t counts[] = {s.dropped,   s.wonByPayouts, s.coinsPaid, s.refilled,
+                            s.playTicks, s.jackpots,     s.bonusCoins};
   bool countsOk = reserved == 0 && s.coinsPaid <= s.wonByPayouts;
   for (const int64_t n : counts) countsOk = countsOk && n >= 0;
   for (const int64_t n : s.prizes) countsOk = countsOk && n >= 0;

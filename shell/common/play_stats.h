@@ -21,8 +21,8 @@ inline constexpr int32_t kPlotBuckets = 240;
 
 struct MedalPlot {
   int64_t ticksPerBucket = 1;
-  int32_t used = 0;              // buckets with at least one tick
-  int64_t ticksInLast = 0;       // ticks in bucket used - 1
+  int32_t used = 0;         // buckets with at least one tick
+  int64_t ticksInLast = 0;  // ticks in bucket used - 1
   std::array<int32_t, kPlotBuckets> low{};
   std::array<int32_t, kPlotBuckets> high{};
   bool operator==(const MedalPlot&) const = default;
@@ -36,14 +36,14 @@ inline constexpr size_t kPrizeKinds = 5;  // the kinds of enum Prize
 struct PlayStats {
   int32_t medalsNow = 0;
   int32_t bestEver = 0;
-  int64_t dropped = 0;        // coins the player dropped from the chutes
-  int64_t wonByPayouts = 0;   // medals the payout line paid
-  int64_t coinsPaid = 0;      // coins that paid
-  int64_t refilled = 0;       // medals given back by the refill
+  int64_t dropped = 0;                        // coins the player dropped from the chutes
+  int64_t wonByPayouts = 0;                   // medals the payout line paid
+  int64_t coinsPaid = 0;                      // coins that paid
+  int64_t refilled = 0;                       // medals given back by the refill
   std::array<int64_t, kPrizeKinds> prizes{};  // reel stops, by Prize
-  int64_t jackpots = 0;       // lamp goals (each a 300-coin shower)
-  int64_t bonusCoins = 0;     // bonus coins put on the field
-  int64_t playTicks = 0;      // over all play
+  int64_t jackpots = 0;                       // lamp goals (each a 300-coin shower)
+  int64_t bonusCoins = 0;                     // bonus coins put on the field
+  int64_t playTicks = 0;                      // over all play
   MedalPlot allPlay;
   // This sitting's: not kept in the file.
   int64_t sittingTicks = 0;

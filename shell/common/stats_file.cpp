@@ -27,11 +27,14 @@ StatsLoad loadStats(const std::string& path, PlayStats& stats, std::string& mess
   const std::string reason = file.ok() ? path + ": " + why : file.error;
   const std::string bad = path + ".bad";
   // Only a regular file is moved aside; anything else stays where it is.
-  if (fs::symlink_status(path, ec).type() == fs::file_type::regular) fs::rename(path, bad, ec);
-  else ec = std::make_error_code(std::errc::not_supported);
+  if (fs::symlink_status(path, ec).type() == fs::file_type::regular)
+    fs::rename(path, bad, ec);
+  else
+    ec = std::make_error_code(std::errc::not_supported);
   message = "zelvora: the stats " + reason + "; ";
-  message += ec ? "could not keep it aside as " + bad + " (" + ec.message() + "); starting new stats"
-                : "kept it as " + bad + " and started new stats";
+  message +=
+      ec ? "could not keep it aside as " + bad + " (" + ec.message() + "); starting new stats"
+         : "kept it as " + bad + " and started new stats";
   return StatsLoad::SetAside;
 }
 

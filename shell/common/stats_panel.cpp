@@ -55,15 +55,18 @@ void drawPlot(Canvas& c, int32_t left, int32_t top, int32_t height, const char* 
   c.setBrush(4, 6, 24);
   c.drawRect(left + 40, top, left + 40 + width + 2, top + height + 2);
   int32_t highest = 1;
-  for (int32_t i = 0; i < plot.used; ++i) highest = std::max(highest, plot.high[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < plot.used; ++i)
+    highest = std::max(highest, plot.high[static_cast<size_t>(i)]);
   number(c, left + 36, top, highest);
   number(c, left + 36, top + height - kText + 2, 0);
   // The buckets share the box's width, so a short sitting fills it too;
   // a bucket of a low and a high count is a column between them.
   for (int32_t i = 0; i < plot.used; ++i) {
     const auto k = static_cast<size_t>(i);
-    const int32_t y0 = top + height - static_cast<int32_t>(int64_t{plot.low[k]} * (height - 1) / highest);
-    const int32_t y1 = top + height - static_cast<int32_t>(int64_t{plot.high[k]} * (height - 1) / highest);
+    const int32_t y0 =
+        top + height - static_cast<int32_t>(int64_t{plot.low[k]} * (height - 1) / highest);
+    const int32_t y1 =
+        top + height - static_cast<int32_t>(int64_t{plot.high[k]} * (height - 1) / highest);
     const int32_t x0 = left + 41 + i * width / plot.used;
     const int32_t x1 = std::max(x0 + 1, left + 41 + (i + 1) * width / plot.used);
     for (int32_t px = x0; px < x1; ++px) {
@@ -199,7 +202,8 @@ void drawMarks(Canvas& overlay, const Marks& marks, int64_t tick) {
       const char* word = m.kind == MarkKind::Jackpot ? "JACKPOT" : prizeName(m.prize);
       const int32_t height = m.kind == MarkKind::Jackpot ? kMark : kText;
       const int32_t w = static_cast<int32_t>(std::strlen(word)) * height / 2;
-      const int32_t y = (m.kind == MarkKind::Jackpot ? kMachineY + 60 : kMachineY + kReelRowTop + 22) - rise;
+      const int32_t y =
+          (m.kind == MarkKind::Jackpot ? kMachineY + 60 : kMachineY + kReelRowTop + 22) - rise;
       overlay.setPen(1, 230, 180, 40);
       overlay.setBrush(16, 20, 56);
       overlay.drawRect(kMiddle - w / 2 - 5, y - 2, kMiddle + w / 2 + 5, y + height + 2);

@@ -13,6 +13,7 @@ struct OverlayParts {
   const Canvas* about = nullptr;  // the whole About box, at (kAboutLeft, kAboutTop)
   bool howToPlay = false;
   const char* banner = nullptr;  // "PAUSE", "DEMO" or none
+
   const PlayStats* stats = nullptr;  // the stats panel, when open
   const Marks* marks = nullptr;      // the payout and prize marks showing at `tick`
   int64_t tick = 0;

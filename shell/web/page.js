@@ -131,6 +131,7 @@
       screenWidth: f("zelvoraScreenWidth", "number", []),
       screenHeight: f("zelvoraScreenHeight", "number", []),
       aboutOpen: f("zelvoraAboutOpen", "number", []),
+      statsOpen: f("zelvoraStatsOpen", "number", []),
       replayState: f("zelvoraReplayState", "string", ["string"]),
       check: f("zelvoraCheck", "string", ["string", "number", "string"]),
     };
@@ -147,6 +148,7 @@
     page.ticks = api.ticksDone();
     page.credits = api.credits();
     page.about = api.aboutOpen() !== 0;
+    page.stats = api.statsOpen() !== 0;
     ticksOut.value = String(page.ticks);
     creditsOut.value = String(page.credits);
   }
@@ -338,7 +340,7 @@
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("touchstart", startAudio, { passive: true });
     window.addEventListener("pointerdown", startAudio);
-    for (const id of ["drop-left", "drop-right", "about-button"]) bindButton(id);
+    for (const id of ["drop-left", "drop-right", "about-button", "stats-button"]) bindButton(id);
     screen.addEventListener("pointerdown", (event) => onPointer(event, true));
     screen.addEventListener("pointerup", (event) => onPointer(event, false));
     api.startClock(performance.now());

@@ -30,6 +30,8 @@
 #include "shell/common/dom_keys.h"
 #include "shell/common/icon_file.h"
 #include "shell/common/input_core.h"
+#include "shell/common/play_stats.h"
+#include "shell/common/stats_panel.h"
 #include "sound/cue.h"
 
 namespace {
@@ -44,6 +46,7 @@ Canvas gameCanvas;
 FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
 Canvas aboutCanvas;
 Canvas aboutOverlay;
+Canvas shownCanvas;  // the machine region with the stats panel and the marks over it
 
 struct WebRun {
   int64_t ticksDone = 0;
@@ -54,6 +57,11 @@ struct WebRun {
   std::string line;             // the last trace line, frame hash or error
   // The cues of the tick a restored snapshot follows.
   std::vector<std::string> startCues;
+  // The player's stats and the payout and prize marks over the machine.
+  PlayStats stats;
+  bool statsOpen = false;
+  Marks marks;
+  std::vector<uint8_t> statsBytes;  // the stats as a stats file, for the page to keep
 };
 
 WebRun run;
@@ -81,6 +89,10 @@ void act(const InputDecision& decided, uint64_t nowMs) {
     case InputAction::CloseAbout:
       closeAboutBox(run.box);
       break;
+    case InputAction::ShowStats:
+    case InputAction::CloseStats:
+      run.statsOpen = decided.action == InputAction::ShowStats;
+      break;
     default:
       break;
   }
@@ -89,6 +101,7 @@ void act(const InputDecision& decided, uint64_t nowMs) {
 InputView view() {
   InputView v;
   v.aboutOpen = run.box.open;
+  v.stats = run.statsOpen;
   return v;
 }
 
@@ -99,12 +112,26 @@ void traceLastTick() {
                        run.startCues.empty() ? cueFileNames(tickOutput.cues()) : run.startCues);
 }
 
-// The canvas as RGBA bytes, with the About box over it while it is open.
+// The canvas as RGBA bytes, with the marks, the stats panel and the About
+// box over it while they show; the game's canvas itself is never drawn on.
 void composeScreen() {
+  const Canvas* shown = &gameCanvas;
+  if (run.statsOpen || anyMarks(run.marks, run.ticksDone)) {
+    for (int32_t y = 0; y < kScreenHeight; ++y) {
+      for (int32_t x = 0; x < kScreenWidth; ++x) {
+        shownCanvas.pixels[y * kScreenWidth + x] = gameCanvas.pixelAt(x, y);
+      }
+    }
+    shownCanvas.markAllDrawn();
+    const SpriteFrame frame;
+    drawMarks(shownCanvas, run.marks, run.ticksDone);
+    if (run.statsOpen) drawStatsPanel(shownCanvas, run.stats);
+    shown = &shownCanvas;
+  }
   uint8_t* out = run.screen.data();
   for (int32_t y = 0; y < kScreenHeight; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x, out += 4) {
-      uint32_t pixel = gameCanvas.pixelAt(x, y);
+      uint32_t pixel = shown->pixelAt(x, y);
       const int32_t bx = x - kAboutLeft;
       const int32_t by = y - kAboutTop;
       if (run.box.open && bx >= 0 && by >= 0 && bx < kAboutWidth && by < kAboutHeight) {
@@ -128,6 +155,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   gameCanvas.attachBuffer(kFrameWidth, kFrameHeight);
   gameCanvas.clearBlack();
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
+  shownCanvas.attachBuffer(kScreenWidth, kScreenHeight);
   run.screen.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   run.icon = readIcoImage("icons/zelvora107.ico", 32);
   run.line.reserve(512);
@@ -136,6 +164,8 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   if (credits >= 0) machine.credits = std::min(credits, kMaxCredits);
   run.ticksDone = 0;
   run.startCues.clear();
+  run.marks = Marks{};
+  startSitting(run.stats, machine.credits);
   traceLastTick();
 }
 
@@ -158,6 +188,7 @@ EMSCRIPTEN_KEEPALIVE void zelvoraButton(const char* id, double nowMs) {
   if (name == "drop-left") button.coinVk = kVkLeft;
   if (name == "drop-right") button.coinVk = kVkRight;
   button.opensAbout = name == "about-button";
+  button.stats = name == "stats-button";
   act(decideButton(view(), button), wholeMs(nowMs));
 }
 
@@ -183,6 +214,8 @@ EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   }
   playCues(tickOutput.cues());
   ++run.ticksDone;
+  countTick(run.stats, tickOutput, machine.credits);
+  addMarks(run.marks, tickOutput, run.ticksDone);
 }
 
 EMSCRIPTEN_KEEPALIVE double zelvoraTicksDone() {
@@ -215,6 +248,32 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraScreen() {
 
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraAboutOpen() {
   return run.box.open ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraStatsOpen() {
+  return run.statsOpen ? 1 : 0;
+}
+
+// The stats as the bytes of a stats file (the Linux program's play.stats),
+// for the page to keep: zelvoraStatsBytes, then zelvoraStatsSize bytes there.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraStatsBytes() {
+  run.statsBytes = encodeStats(run.stats);
+  return run.statsBytes.data();
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraStatsSize() {
+  return static_cast<int32_t>(run.statsBytes.size());
+}
+
+// Stats the page kept, as zelvoraStatsBytes gave them: 1 when taken, 0 when
+// refused (zelvoraTraceLine's text is then why) and the stats stay as they were.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRestoreStats(const uint8_t* bytes, int32_t size) {
+  std::string error;
+  if (size < 0 || !decodeStats(bytes, static_cast<size_t>(size), run.stats, error)) {
+    run.line = "the kept stats: " + (size < 0 ? std::string("no bytes") : error);
+    return 0;
+  }
+  startSitting(run.stats, machine.credits);
+  return 1;
 }
 
 // Runs what is due at `nowMs`: the tick, the About box's timer. 1 when the

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "game/tick.h"
 #include "catalog/geometry.h"
 #include "catalog/window.h"
+#include "game/tick.h"
 #include "graphics/canvas.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/png_writer.h"
@@ -110,8 +110,8 @@ TEST(PlayStats, CountsFromTheBusyReplay) {
 // a power of two of ticks, and each holds the lowest and highest count of
 // exactly the ticks it spans.
 TEST(PlayStats, ThePlotHalvesItsGrainWhenFull) {
-  for (const int64_t ticks : {int64_t{1}, int64_t{kPlotBuckets}, int64_t{kPlotBuckets + 1},
-                              int64_t{1'000'003}}) {
+  for (const int64_t ticks :
+       {int64_t{1}, int64_t{kPlotBuckets}, int64_t{kPlotBuckets + 1}, int64_t{1'000'003}}) {
     MedalPlot plot;
     std::vector<int32_t> medals(static_cast<size_t>(ticks));
     for (int64_t t = 0; t < ticks; ++t) {
@@ -143,9 +143,8 @@ class StatsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::path(::testing::TempDir()) /
-              ("play_stats_" + std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name()));
+              ("play_stats_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -266,12 +265,15 @@ TEST(PlayStatsDecode, RefusesValuesNoPlayGives) {
       {"negative prizes", patched([](PlayStats& s) { s.prizes[3] = -5; })},
       {"medals above the best", patched([](PlayStats& s) { s.medalsNow = s.bestEver + 1; })},
       {"medals above the most", patched([](PlayStats& s) { s.bestEver = kMaxCredits + 1; })},
-      {"more coins than medals paid", patched([](PlayStats& s) { s.coinsPaid = s.wonByPayouts + 1; })},
+      {"more coins than medals paid",
+       patched([](PlayStats& s) { s.coinsPaid = s.wonByPayouts + 1; })},
       {"a plot short of the play time", patched([](PlayStats& s) { ++s.playTicks; })},
       {"a span of three", patched([](PlayStats& s) { s.allPlay.ticksPerBucket = 3; })},
       {"too many buckets", patched([](PlayStats& s) { s.allPlay.used = kPlotBuckets + 1; })},
-      {"a low above its high", patched([](PlayStats& s) { s.allPlay.low[0] = s.allPlay.high[0] + 1; })},
-      {"an unused bucket filled", patched([](PlayStats& s) { s.allPlay.high[kPlotBuckets - 1] = 1; })},
+      {"a low above its high",
+       patched([](PlayStats& s) { s.allPlay.low[0] = s.allPlay.high[0] + 1; })},
+      {"an unused bucket filled",
+       patched([](PlayStats& s) { s.allPlay.high[kPlotBuckets - 1] = 1; })},
   };
   for (const Case& c : cases) {
     PlayStats s;
@@ -335,8 +337,8 @@ TEST(StatsPanel, DrawnOverTheShownCopyOnly) {
     const SpriteFrame frame;
     drawStatsPanel(shown, run.stats);
   }
-  EXPECT_TRUE(writePng((fs::path(::testing::TempDir()) / "play_stats_panel.png").string(), shown.pixels,
-                       kClientWidth, kClientHeight, nullptr));
+  EXPECT_TRUE(writePng((fs::path(::testing::TempDir()) / "play_stats_panel.png").string(),
+                       shown.pixels, kClientWidth, kClientHeight, nullptr));
   EXPECT_EQ(std::vector<uint32_t>(game.pixels, game.pixels + kFrameWidth * kFrameHeight),
             gameBefore);
   // The gold frame and the dark blue inside.
@@ -382,8 +384,8 @@ TEST(StatsMarks, PayoutsPrizesAndTheJackpot) {
   shown.attachBuffer(kClientWidth, kClientHeight);
   shown.clearBlack();
   drawMarks(shown, marks, 11);
-  EXPECT_TRUE(writePng((fs::path(::testing::TempDir()) / "play_stats_marks.png").string(), shown.pixels,
-                       kClientWidth, kClientHeight, nullptr));
+  EXPECT_TRUE(writePng((fs::path(::testing::TempDir()) / "play_stats_marks.png").string(),
+                       shown.pixels, kClientWidth, kClientHeight, nullptr));
   // Gold letters near the payout line above the first coin, and in the
   // boxes of the prize and the jackpot.
   auto goldIn = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
