@@ -1,10 +1,12 @@
 #include "shell/common/stats_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_sync.h"
 #include "files/read_file.h"
-#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -38,12 +40,53 @@ StatsLoad loadStats(const std::string& path, PlayStats& stats, std::string& mess
   return StatsLoad::SetAside;
 }
 
-bool saveStats(const std::string& path, const PlayStats& stats, std::string& error) {
-  const std::vector<uint8_t> bytes = encodeStats(stats);
-  std::string reason;
-  if (writeWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, reason)) {
-    return true;
+namespace {
+
+// Writes `bytes` to a temporary file beside `path`, puts it on the disk and
+// renames it over `path`, so that a full disk, a crash or a power cut leaves
+// the old file or the new one, whole. Only a regular file (or none) is
+// replaced. False with the reason.
+bool writeDurably(const std::string& path, const std::vector<uint8_t>& bytes, std::string& why) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
+    why = path + ": cannot write: not a regular file";
+    return false;
   }
+  const std::string temp = path + ".tmp" + std::to_string(currentProcessId());
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (file == nullptr) {
+    why = path + ": cannot write: " + std::generic_category().message(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+            std::fflush(file) == 0 && syncFileToDisk(file);
+  int err = ok ? 0 : errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) {
+    fs::rename(temp, path, ec);
+    if (ec) {
+      ok = false;
+      err = ec.value();
+    }
+  }
+  if (!ok) {
+    fs::remove(temp, ec);
+    why = path + ": cannot write: " + std::generic_category().message(err != 0 ? err : EIO);
+    return false;
+  }
+  syncFolderToDisk(fs::path(path).parent_path().string());
+  return true;
+}
+
+}  // namespace
+
+bool saveStats(const std::string& path, const PlayStats& stats, std::string& error) {
+  std::string reason;
+  if (writeDurably(path, encodeStats(stats), reason)) return true;
   error = "zelvora: cannot save the stats: " + reason;
   return false;
 }

@@ -22,6 +22,8 @@ enum class StatsLoad {
 // refused and where it was kept.
 StatsLoad loadStats(const std::string& path, PlayStats& stats, std::string& message);
 
-// Writes the stats to `path` through a temporary file and a rename: on a
-// full disk or any failure the old file stays whole. False with `error`.
+// Writes the stats to `path` through a temporary file, put on the disk, and a
+// rename: on a full disk or any failure the old file stays whole, and a
+// crash leaves the old file or the new one. Anything but a regular file in
+// the way is left alone. False with `error`.
 bool saveStats(const std::string& path, const PlayStats& stats, std::string& error);

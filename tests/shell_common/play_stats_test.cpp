@@ -247,6 +247,11 @@ TEST_F(StatsFile, BadFilesAreSetAside) {
   EXPECT_EQ(loadStats(path(), s, message), StatsLoad::SetAside);
   EXPECT_NE(message.find("could not keep it aside"), std::string::npos) << message;
   EXPECT_TRUE(fs::is_directory(path()));
+  // ... and no save replaces it.
+  std::string error;
+  EXPECT_FALSE(saveStats(path(), someStats(), error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(path()));
 }
 
 // Values no play gives, in a file whose checksum is right, are refused too.
