@@ -192,10 +192,12 @@ void drawMarks(Canvas& overlay, const Marks& marks, int64_t tick) {
       const std::string word = "+" + std::to_string(m.value);
       const int32_t w = static_cast<int32_t>(word.size()) * kMark / 2;
       const int32_t x = std::clamp(m.x - w / 2, 2, kClientWidth - w - 2);
-      const int32_t y = kMachineY + kPayoutLine - 22 - rise;
-      // A dark edge keeps the gold legible over coins.
-      overlay.setTextStyle(kMark, 40, 24, 0);
-      overlay.drawText(x + 1, y + 1, word.c_str());
+      // In the dark tray below the payout line, on a box of the panels'
+      // blue, so the gold reads over coins falling there too.
+      const int32_t y = kMachineY + kPayoutLine + 10 - rise / 2;
+      overlay.setPen(1, 16, 20, 56);
+      overlay.setBrush(16, 20, 56);
+      overlay.drawRect(x - 3, y - 1, x + w + 3, y + kMark + 1);
       overlay.setTextStyle(kMark, 255, 220, 64);
       overlay.drawText(x, y, word.c_str());
     } else {

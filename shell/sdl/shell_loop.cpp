@@ -56,7 +56,7 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.howToPlay = s.howToPlay;
   parts.banner = s.attract ? "DEMO" : s.paused ? "PAUSE" : nullptr;
   parts.stats = s.statsOpen ? &s.stats : nullptr;
-  parts.marks = &s.marks;
+  parts.marks = run.showMarks ? &s.marks : nullptr;
   parts.tick = s.ticksDone;
   if (!anyOverlay(parts)) {
     presentScreen(screen, run.game, nullptr, 0, 0);

@@ -391,7 +391,7 @@ TEST(StatsMarks, PayoutsPrizesAndTheJackpot) {
   drawMarks(shown, marks, 11);
   EXPECT_TRUE(writePng((fs::path(::testing::TempDir()) / "play_stats_marks.png").string(),
                        shown.pixels, kClientWidth, kClientHeight, nullptr));
-  // Gold letters near the payout line above the first coin, and in the
+  // Gold letters in the tray below the first coin, and in the
   // boxes of the prize and the jackpot.
   auto goldIn = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
     int32_t n = 0;
@@ -400,7 +400,7 @@ TEST(StatsMarks, PayoutsPrizesAndTheJackpot) {
     }
     return n;
   };
-  EXPECT_GT(goldIn(100, kMachineY + kPayoutLine - 40, 160, kMachineY + kPayoutLine), 10);
+  EXPECT_GT(goldIn(100, kMachineY + kPayoutLine, 160, kClientHeight), 10);
   EXPECT_GT(goldIn(150, kMachineY + 40, 270, kMachineY + 90), 20);
   // A payout by the first mark a tick later adds to it and keeps it showing.
   out->clear();

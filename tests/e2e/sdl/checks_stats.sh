@@ -7,7 +7,8 @@
 # frame is never drawn on (a screenshot taken after the panel closes on a
 # paused machine equals zelvora-replay's frame of its tick, where the panel
 # lay); the stats are written beside the saved machine, and a bad stats file
-# is set aside with a message. Nothing depends on the tick a key lands at.
+# is set aside with a message; payouts show their marks in the player's
+# window. Nothing depends on the tick a key lands at.
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
@@ -40,8 +41,9 @@ if start_game stats --scale 1 --player --trace --record "$work/stats.replay"; th
   key s
   closed() { ! panel_shown closed; }
   # The paused machine's frame shows again, the PAUSE banner over it: the
-  # rows above the banner are the game's frame, where the panel lay.
-  check "S closes it" shot_until $kShotSeconds closed 384x148+0+0 closed
+  # rows above the banner and a prize's mark are the game's frame, where the
+  # panel lay.
+  check "S closes it" shot_until $kShotSeconds closed 384x120+0+0 closed
   key p
   more_ticks 1
   last_key ctrl+q
@@ -73,6 +75,21 @@ if start_game bad --player --trace; then
   check "... with a message naming it" grep -q "play.stats: not a stats file; kept it as .*play.stats.bad" \
     "$work/bad.err"
   check "... and new stats are written in its place" same "$(stat -c %s "$stats" 2>/dev/null)" "2072"
+fi
+
+echo "# payout marks"
+# The marks' gold (#FFDC40) is in no frame of the machine: in the tray it is
+# a mark. A new machine pays out in its first ticks.
+gold_in_tray() {
+  convert "$work/$1.png" -crop 384x48+0+343 +repage -fill black +opaque "#FFDC40" \
+    -fill white -opaque "#FFDC40" -format "%[fx:round(mean*w*h)]" info:
+}
+if start_game marks --scale 1 --player --new --trace; then
+  marks_shown() { (($(gold_in_tray marks) > 10)); }
+  check "a payout shows its mark in the tray in the player's window" \
+    shot_until $kShotSeconds marks client marks_shown
+  last_key ctrl+q
+  wait_exit
 fi
 
 echo "# $failures failure(s)"
