@@ -54,7 +54,8 @@ bool isAnyKey(const KeyDown& key) {
 
 // The main window's key-down: the menu's commands, the host's own, the
 // system keys and the game's keys.
-InputDecision routeMainKey(const HostRules& rules, bool paused, const KeyDown& key) {
+InputDecision routeMainKey(const HostRules& rules, const InputView& view, const KeyDown& key) {
+  const bool paused = view.paused;
   if (!rules.logoKeysToGame && held(key, kModLogo)) return {};
   const bool alt = held(key, kModAlt);
   if (alt && isSlashOrQuestion(key)) return {InputAction::OpenAbout, 0, true};
@@ -67,6 +68,12 @@ InputDecision routeMainKey(const HostRules& rules, bool paused, const KeyDown& k
   // key-downs, which the game never sees.
   if (alt || key.vk == kVkMenu || key.vk == kVkF10 || key.vk == 0) return {};
   // The commands count with Shift or Caps Lock, not with Ctrl or the logo key.
+  if (!held(key, kModCtrl | kModLogo)) {
+    if (key.vk == kVkStats) {
+      return {view.stats ? InputAction::CloseStats : InputAction::ShowStats, 0, true};
+    }
+    if (key.vk == kVkEscape && view.stats) return {InputAction::CloseStats, 0, true};
+  }
   if (rules.ownCommands && !held(key, kModCtrl | kModLogo)) {
     if (key.vk == 'P') return {InputAction::Pause, 0, true};
     if (key.vk == 'M') return {InputAction::Mute, 0, true};
@@ -90,7 +97,7 @@ InputDecision decideKey(InputHost host, const InputView& view, const KeyDown& ke
   if (view.aboutOpen) {
     return {closesAbout(key) ? InputAction::CloseAbout : InputAction::None, 0, true};
   }
-  const InputDecision routed = routeMainKey(rules, view.paused, key);
+  const InputDecision routed = routeMainKey(rules, view, key);
   if (routed.action == InputAction::Quit) return routed;
   if (view.demo || view.panel) {
     if (!isAnyKey(key)) return {InputAction::None, 0, true};
@@ -105,6 +112,7 @@ InputDecision decideButton(const InputView& view, const ButtonDown& button) {
   if (view.demo) return {InputAction::LeaveDemo, 0, true};
   if (view.panel) return {InputAction::ClosePanel, 0, true};
   if (button.opensAbout) return {InputAction::OpenAbout, 0, true};
+  if (button.stats) return {view.stats ? InputAction::CloseStats : InputAction::ShowStats, 0, true};
   if (button.coinVk != 0 && !view.paused) return {InputAction::Game, button.coinVk, true};
   return {InputAction::None, 0, true};
 }

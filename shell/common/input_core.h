@@ -15,8 +15,10 @@
 //     in the Linux program, as on Windows; on the page it is the browser's
 //     (Command+Left is Back on a Mac).
 // Everything else is the same on both: P, M and H pause, mute and show the
-// how-to-play panel (the Windows program has none of these: there they are
-// the game's keys, which drop nothing); Left and Right drop a coin with Ctrl
+// how-to-play panel, S opens the stats panel and S or Esc closes it (the
+// machine runs on behind it and the coin keys still drop; the Windows program
+// has none of these: there they are the game's keys, which drop nothing); Left
+// and Right drop a coin with Ctrl
 // or Shift held too (Windows' WM_KEYDOWN); F1, Alt+/ and Alt+? open the About
 // box, Alt+F1 does not (a system key on Windows); the box takes every key and
 // closes on Enter, Space, Esc and Alt+F4.
@@ -48,6 +50,7 @@ struct InputView {
   bool paused = false;
   bool panel = false;  // the how-to-play panel
   bool demo = false;   // the attract demo
+  bool stats = false;  // the stats panel
 };
 
 enum class InputAction {
@@ -62,7 +65,12 @@ enum class InputAction {
   ClosePanel,
   LeaveDemo,   // the attract demo gives the cabinet to the player
   Fullscreen,  // full screen on, or off
+  ShowStats,   // the stats panel
+  CloseStats,
 };
+
+// The key of the stats panel, on both hosts.
+inline constexpr int32_t kVkStats = 'S';
 
 struct InputDecision {
   InputAction action = InputAction::None;
@@ -100,6 +108,7 @@ constexpr bool isCoinKey(int32_t vk) {
 struct ButtonDown {
   int32_t coinVk = 0;       // a coin button: the arrow key it stands for
   bool opensAbout = false;  // the page's About button
+  bool stats = false;       // the page's stats button: opens or closes the stats panel
 };
 
 // Any button leaves the demo or closes the panel; the open About box takes

@@ -47,6 +47,8 @@ void composeOverlay(Canvas& overlay, const Canvas& game, const OverlayParts& par
     }
   }
   overlay.markAllDrawn();
+  if (parts.marks != nullptr) drawMarks(overlay, *parts.marks, parts.tick);
+  if (parts.stats != nullptr) drawStatsPanel(overlay, *parts.stats);
   if (parts.banner != nullptr) drawBanner(overlay, parts.banner, 150);
   if (parts.howToPlay) drawHowToPlay(overlay, scratch, parts.host);
   if (parts.about != nullptr) copyAt(overlay, *parts.about, kAboutLeft, kAboutTop);

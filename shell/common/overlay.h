@@ -8,16 +8,22 @@
 
 #include "graphics/canvas.h"
 #include "shell/common/input_core.h"
+#include "shell/common/stats_panel.h"
 
 struct OverlayParts {
   const Canvas* about = nullptr;  // the whole About box, at (kAboutLeft, kAboutTop)
   bool howToPlay = false;
   const char* banner = nullptr;  // "PAUSE", "DEMO" or none
   InputHost host = InputHost::Desktop;  // whose keys the panel names
+
+  const PlayStats* stats = nullptr;  // the stats panel, when open
+  const Marks* marks = nullptr;      // the payout and prize marks showing at `tick`
+  int64_t tick = 0;
 };
 
 inline bool anyOverlay(const OverlayParts& parts) {
-  return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr;
+  return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr ||
+         parts.stats != nullptr || (parts.marks != nullptr && anyMarks(*parts.marks, parts.tick));
 }
 
 // Composes `overlay` (attached at the client size) from `game` and `parts`;

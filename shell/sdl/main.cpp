@@ -230,6 +230,7 @@ int main(int argc, char** argv) {
   run.settingsPath = settingsFile;
   // The panel comes by itself once, at a player's first start.
   run.showHowToPlay = keep && !settings.seenHowToPlay;
+  run.showMarks = keep;
   int status = runShell(screen, run, log);
 
   // The scale the window had last is the next start's.

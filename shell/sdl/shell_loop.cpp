@@ -18,6 +18,7 @@
 #include "replay/snapshot.h"
 #include "shell/common/about_box.h"
 #include "shell/common/input_core.h"
+#include "shell/common/stats_file.h"
 #include "shell/sdl/controller.h"
 #include "shell/sdl/key_map.h"
 #include "shell/common/overlay.h"
@@ -43,6 +44,13 @@ struct LoopState {
   RefillClock refill;    // the player's service medal (not the demo's)
   int64_t lastSave = 0;  // the tick of the last save (or of the start)
   bool saveFailureSaid = false;
+  // The player's stats (never the demo's), kept beside the saved machine, and
+  // the marks of payouts and prizes over the shown machine.
+  PlayStats stats;
+  bool statsLoaded = false;
+  bool statsOpen = false;
+  bool statsFailureSaid = false;
+  Marks marks;
 };
 
 void present(Screen& screen, ShellRun& run, const LoopState& s) {
@@ -50,8 +58,11 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.about = s.box.open ? &run.overlay : nullptr;
   parts.howToPlay = s.howToPlay;
   parts.banner = s.attract ? "DEMO" : s.paused ? "PAUSE" : nullptr;
+  parts.stats = s.statsOpen ? &s.stats : nullptr;
+  parts.marks = run.showMarks ? &s.marks : nullptr;
+  parts.tick = s.ticksDone;
   const bool refillNote = !s.attract && !parts.howToPlay && parts.about == nullptr &&
-                          refillNoteShown(run.machine.credits, s.refill);
+                          parts.stats == nullptr && refillNoteShown(run.machine.credits, s.refill);
   if (!anyOverlay(parts) && !refillNote) {
     presentScreen(screen, run.game, nullptr, 0, 0);
     return;
@@ -86,12 +97,29 @@ void saveMachine(ShellRun& run, LoopState& s) {
   if (run.statePath.empty() || s.attract) return;
   std::string error;
   s.lastSave = s.ticksDone;
-  if (saveGame(run.statePath, run.machine, s.ticksDone, error) &&
-      saveRefillClock(run.statePath, s.refill, s.ticksDone, error)) {
-    return;
+  if (!saveGame(run.statePath, run.machine, s.ticksDone, error) ||
+      !saveRefillClock(run.statePath, s.refill, s.ticksDone, error)) {
+    if (!s.saveFailureSaid) printMessage(error);
+    s.saveFailureSaid = true;
   }
-  if (!s.saveFailureSaid) printMessage(error);
-  s.saveFailureSaid = true;
+  // Beside the machine, in the folder its save made.
+  if (!saveStats(statsPathBeside(run.statePath), s.stats, error) && !s.statsFailureSaid) {
+    printMessage(error);
+    s.statsFailureSaid = true;
+  }
+}
+
+// The stats kept beside the saved machine, read once; a sitting starts with
+// the machine's medals.
+void startStats(const ShellRun& run, LoopState& s) {
+  if (!s.statsLoaded && !run.statePath.empty()) {
+    std::string message;
+    if (loadStats(statsPathBeside(run.statePath), s.stats, message) == StatsLoad::SetAside) {
+      printMessage(message);
+    }
+  }
+  s.statsLoaded = true;
+  startSitting(s.stats, run.machine.credits);
 }
 
 void saveSettings(const ShellRun& run) {
@@ -140,6 +168,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
     }
   }
   if (!resumed) setupMachine(run.machine);
+  startStats(run, s);
   s.lastSave = s.ticksDone;
   if (resumed && log.recording && !run.recordPath.empty()) {
     const std::string state = run.recordPath + ".state";
@@ -204,7 +233,7 @@ void closeHowToPlay(Screen& screen, ShellRun& run, LoopState& s) {
 }
 
 InputView viewOf(const LoopState& s) {
-  return {s.box.open, s.paused, s.howToPlay, s.attract};
+  return {s.box.open, s.paused, s.howToPlay, s.attract, s.statsOpen};
 }
 
 // Carries out what the input core decided for a key or a button.
@@ -240,6 +269,11 @@ void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDe
       break;
     case InputAction::Fullscreen:
       toggleFullscreen(screen);
+      break;
+    case InputAction::ShowStats:
+    case InputAction::CloseStats:
+      s.statsOpen = decided.action == InputAction::ShowStats;
+      present(screen, run, s);
       break;
     case InputAction::None:
       break;
@@ -320,6 +354,8 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     playCues(run.output.cues());
     ++s.ticksDone;
     traceTick(run, s, run.output.cues(), run.output.events());
+    addMarks(s.marks, run.output, s.ticksDone);
+    if (!s.attract) countTick(s.stats, run.output, run.machine.credits);
     if (s.attract) {
       s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey,
                                        s.ticksDone, run.output);

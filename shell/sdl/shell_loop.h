@@ -55,6 +55,9 @@ struct ShellRun {
   Settings settings{};
   std::string settingsPath{};
   bool showHowToPlay = false;  // show the panel once the player's machine runs
+  // The payout and prize marks over the shown machine: the player's, not a
+  // test run's, whose window shows exactly the runner's frames.
+  bool showMarks = false;
 };
 
 // Attaches the game's back buffer, starts the tick and the machine, then runs

@@ -149,6 +149,7 @@
       screenWidth: f("zelvoraScreenWidth", "number", []),
       screenHeight: f("zelvoraScreenHeight", "number", []),
       aboutOpen: f("zelvoraAboutOpen", "number", []),
+      statsOpen: f("zelvoraStatsOpen", "number", []),
       replayState: f("zelvoraReplayState", "string", ["string"]),
       check: f("zelvoraCheck", "string", ["string", "number", "string"]),
       refillShow: f("zelvoraRefillShow", "number", []),
@@ -171,6 +172,7 @@
     page.panel = api.panelOpen() !== 0;
     page.muted = api.muted() !== 0;
     page.coinKeys = api.coinKeys();
+    page.stats = api.statsOpen() !== 0;
     creditsOut.value = String(page.credits);
     const pauseButton = document.getElementById("pause-button");
     pauseButton.setAttribute("aria-pressed", String(page.paused));

@@ -33,6 +33,8 @@
 #include "shell/common/input_core.h"
 #include "shell/common/overlay.h"
 #include "shell/common/refill_clock.h"
+#include "shell/common/play_stats.h"
+#include "shell/common/stats_panel.h"
 #include "sound/cue.h"
 
 namespace {
@@ -67,6 +69,11 @@ struct WebRun {
   std::vector<uint8_t> saved;  // the last snapshot the page asked for
   RefillClock refill;  // the service medal of the page's own play
   std::string refillText;
+  // The player's stats and the payout and prize marks over the machine.
+  PlayStats stats;
+  bool statsOpen = false;
+  Marks marks;
+  std::vector<uint8_t> statsBytes;  // the stats as a stats file, for the page to keep
 };
 
 WebRun run;
@@ -122,6 +129,10 @@ void act(const InputDecision& decided, uint64_t nowMs) {
     case InputAction::ClosePanel:
       setHeld(run.paused, false, nowMs);
       break;
+    case InputAction::ShowStats:
+    case InputAction::CloseStats:
+      run.statsOpen = decided.action == InputAction::ShowStats;
+      break;
     default:
       break;
   }
@@ -132,6 +143,7 @@ InputView view() {
   v.aboutOpen = run.box.open;
   v.paused = run.paused;
   v.panel = run.panel;
+  v.stats = run.statsOpen;
   return v;
 }
 
@@ -144,14 +156,17 @@ void traceLastTick() {
       tickOutput.events());
 }
 
-// The client area as RGBA bytes, with the PAUSE banner, the panel and the
-// About box over the machine as they show (the game's canvas is not touched).
+// The client area as RGBA bytes, with the payout marks, the PAUSE banner, the
+// panels and the About box over the machine as they show (the game's canvas is not touched).
 void composeScreen() {
   OverlayParts parts;
   parts.about = run.box.open ? &aboutOverlay : nullptr;
   parts.howToPlay = run.panel;
   parts.banner = run.paused ? "PAUSE" : nullptr;
   parts.host = InputHost::Page;
+  parts.stats = run.statsOpen ? &run.stats : nullptr;
+  parts.marks = &run.marks;
+  parts.tick = run.ticksDone;
   composeOverlay(composed, gameCanvas, parts, panelScratch);
   uint8_t* out = run.screen.data();
   for (int32_t y = 0; y < kScreenHeight; ++y) {
@@ -187,6 +202,8 @@ EMSCRIPTEN_KEEPALIVE void zelvoraStart(int32_t credits) {
   run.paused = run.panel = false;
   releaseButton(run.hold);
   run.refill = {};
+  run.marks = Marks{};
+  startSitting(run.stats, machine.credits);
   traceLastTick();
 }
 
@@ -283,6 +300,8 @@ EMSCRIPTEN_KEEPALIVE void zelvoraTick() {
   }
   if (!run.muted) playCues(tickOutput.cues());
   ++run.ticksDone;
+  countTick(run.stats, tickOutput, machine.credits);
+  addMarks(run.marks, tickOutput, run.ticksDone);
 }
 
 EMSCRIPTEN_KEEPALIVE double zelvoraTicksDone() {
@@ -356,6 +375,32 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraMuted() {
 // The page keeps the player's choice of sound between visits.
 EMSCRIPTEN_KEEPALIVE void zelvoraSetMuted(int32_t muted) {
   run.muted = muted != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraStatsOpen() {
+  return run.statsOpen ? 1 : 0;
+}
+
+// The stats as the bytes of a stats file (the Linux program's play.stats),
+// for the page to keep: zelvoraStatsBytes, then zelvoraStatsSize bytes there.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraStatsBytes() {
+  run.statsBytes = encodeStats(run.stats);
+  return run.statsBytes.data();
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraStatsSize() {
+  return static_cast<int32_t>(run.statsBytes.size());
+}
+
+// Stats the page kept, as zelvoraStatsBytes gave them: 1 when taken, 0 when
+// refused (zelvoraTraceLine's text is then why) and the stats stay as they were.
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRestoreStats(const uint8_t* bytes, int32_t size) {
+  std::string error;
+  if (size < 0 || !decodeStats(bytes, static_cast<size_t>(size), run.stats, error)) {
+    run.line = "the kept stats: " + (size < 0 ? std::string("no bytes") : error);
+    return 0;
+  }
+  startSitting(run.stats, machine.credits);
+  return 1;
 }
 
 // Runs what is due at `nowMs`: the tick, the About box's timer. 1 when the

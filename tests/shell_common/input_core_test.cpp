@@ -153,6 +153,48 @@ TEST(InputCore, AutoRepeat) {
   }
 }
 
+// S opens the stats panel on both programs and S or Esc closes it; the
+// machine runs on behind it, so the coin keys still drop and the other
+// commands still work. The open About box, the how-to-play panel and the
+// demo come first; the stats button does what the key does.
+TEST(InputCore, TheStatsPanelKeyAndButton) {
+  constexpr InputView stats{.stats = true};
+  struct Case {
+    const char* name;
+    InputView view;
+    KeyDown key;
+    A desktop;
+    A page;
+  };
+  const Case cases[] = {
+      {"S", {}, key('S', 0, 's'), A::ShowStats, A::ShowStats},
+      {"Shift+S", {}, key('S', kShift, 'S'), A::ShowStats, A::ShowStats},
+      {"S, paused", paused, key('S', 0, 's'), A::ShowStats, A::ShowStats},
+      {"Ctrl+S is the game's", {}, key('S', kCtrl, 's'), A::Game, A::Game},
+      {"Alt+S is a system key", {}, key('S', kAlt, 's'), A::None, A::None},
+      {"held S", {}, key('S', 0, 's', true), A::None, A::None},
+      {"S, open", stats, key('S', 0, 's'), A::CloseStats, A::CloseStats},
+      {"Esc, open", stats, key(kVkEscape), A::CloseStats, A::CloseStats},
+      {"Esc, closed", {}, key(kVkEscape), A::Game, A::Game},
+      {"Left, open", stats, key(kVkLeft), A::Game, A::Game},
+      {"P, open", stats, key('P', 0, 'p'), A::Pause, A::Game},
+      {"S, About box open", about, key('S', 0, 's'), A::None, A::None},
+      {"S, how-to-play panel", panel, key('S', 0, 's'), A::ClosePanel, A::ClosePanel},
+      {"S, demo", demo, key('S', 0, 's'), A::LeaveDemo, A::LeaveDemo},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decideKey(InputHost::Desktop, c.view, c.key).action, c.desktop) << c.name;
+    EXPECT_EQ(decideKey(InputHost::Page, c.view, c.key).action, c.page) << c.name;
+  }
+  EXPECT_TRUE(decideKey(InputHost::Page, {}, key('S', 0, 's')).taken);
+  ButtonDown button;
+  button.stats = true;
+  EXPECT_EQ(decideButton({}, button).action, A::ShowStats);
+  EXPECT_EQ(decideButton(stats, button).action, A::CloseStats);
+  EXPECT_EQ(decideButton(about, button).action, A::None);
+  EXPECT_EQ(decideButton(demo, button).action, A::LeaveDemo);
+}
+
 // The open box takes every key, closing on OK (Enter, Space) and Cancel (Esc,
 // Alt+F4); only the full-screen keys pass it.
 TEST(InputCore, TheOpenAboutBoxTakesEveryKey) {

@@ -344,6 +344,43 @@ describe("live page", () => {
     assert.equal(await about(), false);
   });
 
+  // The stats panel: S and the Stats button open it, S, Esc and the button
+  // close it; the machine runs on behind it and the coin keys still drop; the
+  // panel lies over the shown copy only, so the game's frame is the runner's.
+  test("the stats panel opens by key and button over the game's own frame", async (t) => {
+    const { page, problems } = await openPage(t);
+    const stats = async () => (await state(page)).stats;
+    const pixel = (x, y) => page.evaluate(([x, y]) => {
+      const d = document.getElementById("screen").getContext("2d").getImageData(x, y, 1, 1).data;
+      return ((d[0] << 16) | (d[1] << 8) | d[2]).toString(16).padStart(6, "0");
+    }, [x, y]);
+    const frameHash = () => page.evaluate(() => window.Module.ccall("zelvoraFrameHash", "string", [], []));
+    await page.clock.runFor(1000);
+    assert.equal(await stats(), false);
+    assert.notEqual(await pixel(4, 200), "e6b428");
+    await page.keyboard.press("s");
+    assert.equal(await stats(), true);
+    assert.equal(await pixel(4, 200), "e6b428");
+    await page.clock.runFor(1000);
+    const open = await state(page);
+    assert.equal(open.ticks, 10);
+    assert.equal(await frameHash(), nativeFrameHash("idle", open.ticks));
+    await page.screenshot({ path: path.join(shots, "stats.png") });
+    await page.keyboard.press("ArrowLeft");
+    assert.equal((await state(page)).credits, open.credits - 1);
+    await page.keyboard.press("Escape");
+    assert.equal(await stats(), false);
+    assert.notEqual(await pixel(4, 200), "e6b428");
+    await page.click("#stats-button");
+    assert.equal(await stats(), true);
+    await page.keyboard.press("s");
+    assert.equal(await stats(), false);
+    await page.click("#stats-button");
+    await page.click("#stats-button");
+    assert.equal(await stats(), false);
+    assert.deepEqual(problems, []);
+  });
+
   // The keys route as in the Linux program (the input core's table): a coin
   // with Ctrl or Shift held too, none with Alt or the logo key; F1 opens the
   // box, Alt+F1 does not. Only the keys the page uses are kept from the browser.

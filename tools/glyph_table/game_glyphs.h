@@ -1,6 +1,7 @@
 // Every character the game draws, by cell height: the HUD's caption (14) and
-// credits (16: a signed number and the counter 枚), and the About box's
-// caption, lines and button (12). The glyph table holds exactly these.
+// credits (16: a signed number and the counter 枚), the About box's
+// caption, lines and button (12); the stats panel (12) and its marks (16).
+// The glyph table holds exactly these.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,9 @@ struct GlyphSet {
 inline constexpr GlyphSet kGameGlyphSets[] = {
     {12,
      "\xCA\xDE\xB0\xBC\xDE\xAE\xDD\x8F\xEE\x95\xF1"  // the About box's caption
-     "Zelvora Version 1.0(C) 2026 Zelvora developersOK"},
+     "Zelvora Version 1.0(C) 2026 Zelvora developersOK"
+     // the stats panel and the prize marks: printable ASCII
+     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"},
     {14, "Zelvora"},
-    {16, "-0123456789\x96\x87"},
+    {16, "-0123456789\x96\x87+ACJKOPT"},  // and the payout and jackpot marks
 };
