@@ -177,7 +177,7 @@ TEST(InputCore, TheStatsPanelKeyAndButton) {
       {"Esc, open", stats, key(kVkEscape), A::CloseStats, A::CloseStats},
       {"Esc, closed", {}, key(kVkEscape), A::Game, A::Game},
       {"Left, open", stats, key(kVkLeft), A::Game, A::Game},
-      {"P, open", stats, key('P', 0, 'p'), A::Pause, A::Game},
+      {"P, open", stats, key('P', 0, 'p'), A::Pause, A::Pause},
       {"S, About box open", about, key('S', 0, 's'), A::None, A::None},
       {"S, how-to-play panel", panel, key('S', 0, 's'), A::ClosePanel, A::ClosePanel},
       {"S, demo", demo, key('S', 0, 's'), A::LeaveDemo, A::LeaveDemo},
