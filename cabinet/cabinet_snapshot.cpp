@@ -81,7 +81,8 @@ bool decodeCabinet(const uint8_t* data, size_t size, Cabinet& cabinet, std::stri
   const uint32_t version = header.u32();
   const uint32_t payload = header.u32();
   if (version != kCabinetSnapshotVersion) {
-    return fail("version " + std::to_string(version) + (version > kCabinetSnapshotVersion ? " is newer than" : " is not") +
+    return fail("version " + std::to_string(version) +
+                (version > kCabinetSnapshotVersion ? " is newer than" : " is not") +
                 " this program's " + std::to_string(kCabinetSnapshotVersion));
   }
   if (size - kHeaderBytes - kChecksumBytes < payload) return fail("truncated");
@@ -110,7 +111,8 @@ bool decodeCabinet(const uint8_t* data, size_t size, Cabinet& cabinet, std::stri
     const std::string which = "station " + std::to_string(n);
     if (seated > 1) return fail(which + ": bad seated flag " + std::to_string(seated));
     s.seated = seated == 1;
-    if (!s.seated && !(s == Station{})) return fail(which + ": nobody sits there, yet it has values");
+    if (!s.seated && !(s == Station{}))
+      return fail(which + ": nobody sits there, yet it has values");
     if (s.medals < 0 || s.medals > kMaxCredits) return fail(which + ": medals out of range");
     if (s.keysThisTick < 0 || static_cast<uint32_t>(s.keysThisTick) > keysPerTick)
       return fail(which + ": more keys this tick than the limit");

@@ -162,7 +162,8 @@ PlayRecord parsePlayRecord(const std::string& text, const std::string& fileName,
       in.input.kind = CabinetInputKind::Refill;
       want = 4;
     } else {
-      return fail("unknown input '" + quoteForMessage(kind) + "' (seat, leave, key, refill or end)");
+      return fail("unknown input '" + quoteForMessage(kind) +
+                  "' (seat, leave, key, refill or end)");
     }
     const std::string usage = kind == "seat"    ? "<tick> seat <station> <player> <medals>"
                               : kind == "leave" ? "<tick> leave <station>"

@@ -31,8 +31,8 @@ std::vector<RecordInput> cabinetInputs(const std::vector<ReplayKey>& keys) {
   inputs.push_back({0, seat});
   for (const ReplayKey& k : keys) {
     if (k.key != kVkLeft && k.key != kVkRight) continue;  // no other key drops a coin
-    inputs.push_back({k.tick, {CabinetInputKind::Key, 0, 0, 0,
-                               k.key == kVkLeft ? Chute::Left : Chute::Right}});
+    inputs.push_back(
+        {k.tick, {CabinetInputKind::Key, 0, 0, 0, k.key == kVkLeft ? Chute::Left : Chute::Right}});
   }
   return inputs;
 }

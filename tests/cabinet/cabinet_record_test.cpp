@@ -1,7 +1,5 @@
 // Play records: written and read back to the same start and inputs, and every
 // malformed line refused with the file and line.
-#include "cabinet/play_record.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "cabinet/cabinet_snapshot.h"
+#include "cabinet/play_record.h"
 
 namespace {
 
@@ -82,7 +81,8 @@ TEST(PlayRecord, RefusesBadLinesNamingFileAndLine) {
       {"snapshot 0g\n", 2, "bad hex '0g'"},
       {"snapshot 000\n", 2, "an odd number of hex digits"},
       {"snapshot 5a454c56\n0 leave 0\n", 2, "the start snapshot: not a Zelvora cabinet snapshot"},
-      {snapshot + "2 leave 0\n", 2 + static_cast<int>(std::count(snapshot.begin(), snapshot.end(), '\n')),
+      {snapshot + "2 leave 0\n",
+       2 + static_cast<int>(std::count(snapshot.begin(), snapshot.end(), '\n')),
        "tick 2 lies before tick 3"},
   };
   for (const Case& c : cases) {
