@@ -280,7 +280,7 @@ int runRecord(const Options& o) {
   const int64_t startTick = cabinet->tick;
   int64_t ticks = o.ticks;
   if (ticks < 0) {
-    ticks = record.endTick >= 0         ? record.endTick
+    ticks = record.endTick >= 0     ? record.endTick
             : record.inputs.empty() ? startTick
                                     : record.inputs.back().tick;
   } else if (ticks < startTick) {
