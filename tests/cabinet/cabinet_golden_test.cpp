@@ -76,6 +76,33 @@ TEST(OneStation, SeatedAtTickZeroIsTheGoldenStart) {
   EXPECT_EQ(traceLine(cabinet->machine, 0, {}), golden[0]);
 }
 
+// A record whose start cabinet has the station seated already is the
+// single-player game from its first line: written, read back and played.
+TEST(OneStation, RecordSeatedAtTheStartPrintsTheWholeGoldenTrace) {
+  const std::string dir = ZELVORA_REPLAY_DIR;
+  const ReplayParse replay = readReplayFile(dir + "/spend.replay");
+  ASSERT_EQ(replay.error, "");
+  const std::vector<std::string> golden = lines(dir + "/spend.trace");
+  ASSERT_GT(golden.size(), 100u);
+  std::vector<RecordInput> inputs = cabinetInputs(replay.keys);
+  auto cabinet = std::make_unique<Cabinet>();
+  auto out = std::make_unique<TickOutput>();
+  out->frame.drawing = false;
+  startCabinet(*cabinet);
+  applyInput(*cabinet, inputs.front().input, *out);
+  inputs.erase(inputs.begin());
+  const std::string text = formatPlayRecord(*cabinet, inputs);
+  const PlayRecord record = parsePlayRecord(text, "spend.record", *cabinet);
+  ASSERT_EQ(record.error, "");
+  ASSERT_EQ(traceLine(cabinet->machine, 0, {}), golden[0]);
+  size_t next = applyRecordInputs(*cabinet, record.inputs, 0, 0, *out);
+  for (int64_t n = 1; n < static_cast<int64_t>(golden.size()); ++n) {
+    stepCabinet(*cabinet, *out);
+    ASSERT_EQ(traceLine(cabinet->machine, n, cueFileNames(out->cues())), golden[n]) << n;
+    next = applyRecordInputs(*cabinet, record.inputs, next, n, *out);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Goldens, OneStation, testing::Values("idle", "spend", "busy"));
 
 }  // namespace

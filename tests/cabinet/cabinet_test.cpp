@@ -75,7 +75,7 @@ TEST(CabinetMedals, AddUpAtEveryTickOverRandomInputs) {
       ASSERT_EQ(f.cabinet->machine.credits, seatedMedals(*f.cabinet)) << "tick " << t;
       ASSERT_EQ(seatedMedals(*f.cabinet), ledger) << "tick " << t;
     }
-    const bool anyone = seatedMedals(*f.cabinet) >= 0 && trayStation(*f.cabinet, 0) >= 0;
+    const bool anyone = trayStation(*f.cabinet, 0) >= 0;
     const int64_t unclaimedBefore = f.cabinet->unclaimed;
     std::array<int32_t, kCabinetStations> before{};
     for (int32_t s = 0; s < kCabinetStations; ++s) before[s] = f.cabinet->stations[s].medals;
