@@ -40,7 +40,7 @@ InputResult leave(Cabinet& cabinet, int32_t index) {
 }
 
 InputResult key(Cabinet& cabinet, const CabinetInput& input, TickOutput& coming) {
-  if (input.chute != Chute::Left && input.chute != Chute::Right) return {InputOutcome::BadStation};
+  if (input.chute != Chute::Left && input.chute != Chute::Right) return {InputOutcome::BadChute};
   Station& station = cabinet.stations[input.station];
   if (!station.seated) return {InputOutcome::NotSeated};
   if (station.keysThisTick >= cabinet.keysPerTick) {

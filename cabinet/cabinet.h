@@ -78,7 +78,8 @@ struct CabinetInput {
 
 enum class InputOutcome : uint8_t {
   Applied,
-  BadStation,    // no such station, or (Key) a chute that is not Left or Right
+  BadStation,    // no such station
+  BadChute,      // Key: a chute that is not Left or Right
   SeatTaken,     // Seat: the station is seated
   PlayerSeated,  // Seat: the player sits at another station
   NotSeated,     // Leave, Key, Refill: nobody sits there

@@ -120,6 +120,19 @@ TEST(CabinetMedals, PayoutsWithNobodySeatedAreUnclaimed) {
   EXPECT_EQ(f.key(0).outcome, InputOutcome::NoMedal);
 }
 
+// The machine stops adding payouts at kMaxCredits; the trays stop with it.
+TEST(CabinetMedals, PayoutsStopWhereTheMachineStops) {
+  Fixture f;
+  ASSERT_EQ(f.seat(0, 1, kMaxCredits - 3).outcome, InputOutcome::Applied);
+  ASSERT_EQ(f.seat(7, 2, 1).outcome, InputOutcome::Applied);
+  for (int t = 0; t < 10; ++t) {
+    f.step();
+    ASSERT_EQ(f.cabinet->machine.credits, seatedMedals(*f.cabinet));
+  }
+  EXPECT_EQ(f.cabinet->machine.credits, kMaxCredits);
+  EXPECT_EQ(f.refill(7, 1).outcome, InputOutcome::BadMedals);
+}
+
 TEST(CabinetKeys, GatedByEachStationsOwnMedalsKeyByKey) {
   Fixture f;
   ASSERT_EQ(f.seat(0, 10, 1).outcome, InputOutcome::Applied);
@@ -198,7 +211,7 @@ TEST(CabinetSeats, RefuseWhatWouldLoseOrMakeMedals) {
       {{CabinetInputKind::Refill, 4, 0, 5, Chute{}}, InputOutcome::NotSeated},
       {{CabinetInputKind::Refill, 0, 0, 0, Chute{}}, InputOutcome::BadMedals},
       {{CabinetInputKind::Refill, 0, 0, kMaxCredits, Chute{}}, InputOutcome::BadMedals},
-      {{CabinetInputKind::Key, 0, 0, 0, Chute::Shower}, InputOutcome::BadStation},
+      {{CabinetInputKind::Key, 0, 0, 0, Chute::Shower}, InputOutcome::BadChute},
       {{CabinetInputKind::Key, 5, 0, 0, Chute::Left}, InputOutcome::NotSeated},
   };
   for (const Case& c : cases) {
