@@ -111,7 +111,7 @@ int32_t trayStation(const Cabinet& cabinet, int32_t x) {
   constexpr int64_t kWidth = kFieldRight - kFieldLeft;
   const int64_t column = std::clamp<int64_t>(
       int64_t{x} - cabinet.machine.machineX + kCoinSize / 2 - kFieldLeft, 0, kWidth - 1);
-  return seated[column * count / kWidth];
+  return seated[static_cast<size_t>(column * count / kWidth)];
 }
 
 void stepCabinet(Cabinet& cabinet, TickOutput& out) {
