@@ -14,8 +14,11 @@
 #include <system_error>
 #include <vector>
 
+#include "cabinet/cabinet_snapshot.h"
+#include "cabinet/play_record.h"
 #include "catalog/geometry.h"
 #include "files/printable.h"
+#include "files/read_file.h"
 #include "files/whole_file.h"
 #include "game/refill.h"
 #include "game/tick.h"
@@ -40,7 +43,7 @@ constexpr const char* kUsage =
     "usage: zelvora-replay [--ticks N] [--replay FILE] [--trace] [--coins] [--assets DIR]\n"
     "                      [--frame FILE.png] [--frames DIR --every K] [--timedemo]\n"
     "                      [--load busy|full] [--frame-hash] [--state FILE]\n"
-    "                      [--save-state FILE]\n"
+    "                      [--save-state FILE] [--record FILE]\n"
     "  --ticks N      run up to tick N, counted from the set-up even when starting\n"
     "                 from a snapshot (default: up to the replay's last key, else no\n"
     "                 ticks); at most 100000000 ticks (about 231 days of play)\n"
@@ -67,7 +70,13 @@ constexpr const char* kUsage =
     "                 snapshot (NAME relative to the replay's folder) unless --state is\n"
     "                 given\n"
     "  --save-state FILE  write a snapshot after the last tick, before that tick's keys\n"
-    "                 (a run from it applies them)\n";
+    "                 (a run from it applies them)\n"
+    "  --record FILE  play a cabinet's play record (also taken from --replay when the\n"
+    "                 file starts '# Zelvora play record'): with --trace, after each\n"
+    "                 trace line a line 'cabinet tick=T hash=H medals=M0,...,M7\n"
+    "                 unclaimed=U' (- for a station nobody sits at); runs to the\n"
+    "                 record's end line, else its last input, unless --ticks is given;\n"
+    "                 takes no other flag but --trace and --ticks\n";
 
 struct Options {
   int64_t ticks = -1;
@@ -83,6 +92,7 @@ struct Options {
   std::string load;
   std::string state;
   std::string saveState;
+  std::string record;
 };
 
 int usageError(const std::string& message) {
@@ -164,7 +174,7 @@ int parseOptions(int argc, char** argv, Options& o) {
       (flag == "--ticks" ? o.ticks : o.every) = n;
     } else if (flag == "--replay" || flag == "--assets" || flag == "--frame" ||
                flag == "--frames" || flag == "--load" || flag == "--state" ||
-               flag == "--save-state") {
+               flag == "--save-state" || flag == "--record") {
       if (!value(v) || *v == '\0') return usageError(flag + " needs a value");
       std::string& target = flag == "--replay"   ? o.replay
                             : flag == "--assets" ? o.assets
@@ -172,6 +182,7 @@ int parseOptions(int argc, char** argv, Options& o) {
                             : flag == "--frames" ? o.framesDir
                             : flag == "--load"   ? o.load
                             : flag == "--state"  ? o.state
+                            : flag == "--record" ? o.record
                                                  : o.saveState;
       target = v;
     } else {
@@ -256,9 +267,72 @@ Canvas gameCanvas;
 FastRenderer gameRenderer;  // draws each tick's frame into gameCanvas
 TickOutput tickOutput;      // the cues the trace prints
 
+// A cabinet's play record, played without drawing: the machine's trace line
+// and the cabinet's line at the start and after every tick.
+int runRecord(const Options& o) {
+  if (!o.replay.empty() || !o.assets.empty() || !o.frame.empty() || !o.framesDir.empty() ||
+      o.timedemo || o.frameHash || !o.load.empty() || !o.state.empty() || !o.saveState.empty() ||
+      o.coins) {
+    return usageError("a play record takes no flag but --trace and --ticks");
+  }
+  auto cabinet = std::make_unique<Cabinet>();
+  const PlayRecord record = readPlayRecordFile(o.record, *cabinet);
+  if (!record.error.empty()) {
+    printMessage(record.error);
+    return 2;
+  }
+  const int64_t startTick = cabinet->tick;
+  int64_t ticks = o.ticks;
+  if (ticks < 0) {
+    ticks = record.endTick >= 0     ? record.endTick
+            : record.inputs.empty() ? startTick
+                                    : record.inputs.back().tick;
+  } else if (ticks < startTick) {
+    return usageError("--ticks " + std::to_string(ticks) + " lies before tick " +
+                      std::to_string(startTick) + ", where " + o.record + " starts");
+  }
+  tickOutput.frame.drawing = false;
+  tickOutput.clear();
+  auto report = [&](const std::vector<std::string>& cues) {
+    if (!o.trace) return true;
+    std::string medals;
+    for (const Station& s : cabinet->stations) {
+      if (!medals.empty()) medals += ',';
+      medals += s.seated ? std::to_string(s.medals) : "-";
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(cabinetHash(*cabinet)));
+    return output.write(traceLine(cabinet->machine, cabinet->tick, cues) + "\ncabinet tick=" +
+                        std::to_string(cabinet->tick) + " hash=" + hash + " medals=" + medals +
+                        " unclaimed=" + std::to_string(cabinet->unclaimed) + "\n");
+  };
+  size_t next = 0;
+  if (!report({})) return 1;
+  if (startTick < ticks)
+    next = applyRecordInputs(*cabinet, record.inputs, next, startTick, tickOutput);
+  for (int64_t n = startTick + 1; n <= ticks; ++n) {
+    stepCabinet(*cabinet, tickOutput);
+    if (!report(cueFileNames(tickOutput.cues()))) return 1;
+    if (n < ticks) next = applyRecordInputs(*cabinet, record.inputs, next, n, tickOutput);
+  }
+  return 0;
+}
+
+// A replay file that is a play record is played as one.
+bool replayIsRecord(const std::string& path) {
+  const FileRead file = readWholeFile(path, kMaxReplayFileBytes);
+  return file.ok() && isPlayRecord(std::string(file.bytes.begin(), file.bytes.end()));
+}
+
 int run(int argc, char** argv) {
   Options o;
   if (const int status = parseOptions(argc, argv, o); status != 0) return status < 0 ? 0 : status;
+  if (o.record.empty() && !o.replay.empty() && replayIsRecord(o.replay)) {
+    o.record = o.replay;
+    o.replay.clear();
+  }
+  if (!o.record.empty()) return runRecord(o);
 
   std::vector<ReplayKey> keys;
   if (!o.replay.empty()) {

@@ -5,8 +5,12 @@
 #
 # Each row: a folder, then the folders it may include. machine/ and prizes/
 # are siblings that meet in MachineState: prizes/ reads machine/, never the
-# other way. The simulation (machine/, prizes/, game/) fills the tick's output
-# and includes no drawing or sound code.
+# other way. cabinet/ keeps its machine in replay/'s snapshots, so it sits
+# above replay/'s libraries, and the runner replay/zelvora_replay.cpp, which
+# plays cabinet records, is a row of its own above cabinet/ (a row may name
+# one file; the last row that matches a path owns it). The simulation
+# (machine/, prizes/, game/) fills the tick's output and includes no drawing
+# or sound code.
 set(rows
     "catalog:"
     "files:"
@@ -17,6 +21,8 @@ set(rows
     "prizes:catalog output machine"
     "game:catalog output machine prizes"
     "replay:catalog files output machine prizes game graphics sound"
+    "cabinet:catalog files output machine prizes game replay"
+    "replay/zelvora_replay.cpp:catalog files output machine prizes game graphics sound replay cabinet"
     "shell/common:catalog files output machine prizes game graphics sound replay"
     "shell/sdl:catalog files output machine prizes game graphics sound replay shell/common"
     "shell/web:catalog files output machine prizes game graphics sound replay shell/common"
@@ -34,7 +40,7 @@ function(folder_of path out)
   foreach(folder IN LISTS folders)
     string(LENGTH "${folder}/" length)
     string(SUBSTRING "${path}" 0 ${length} start)
-    if(start STREQUAL "${folder}/")
+    if(start STREQUAL "${folder}/" OR path STREQUAL folder)
       set(found ${folder})
     endif()
   endforeach()
@@ -47,7 +53,14 @@ foreach(row IN LISTS rows)
   string(REGEX REPLACE "^([^:]+):(.*)$" "\\2" below "${row}")
   separate_arguments(below)
   file(GLOB_RECURSE sources RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.cpp ${SOURCE}/${folder}/*.h)
+  if(NOT IS_DIRECTORY ${SOURCE}/${folder})
+    set(sources ${folder})
+  endif()
   foreach(source IN LISTS sources)
+    folder_of("${source}" owner)
+    if(NOT owner STREQUAL folder)
+      continue()  # a later row owns this file
+    endif()
     file(STRINGS ${SOURCE}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
