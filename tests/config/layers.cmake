@@ -6,13 +6,15 @@
 # Each row: a folder, then the folders it may include. machine/ and prizes/
 # are siblings that meet in MachineState: prizes/ reads machine/, never the
 # other way. The simulation (machine/, prizes/, game/) fills the tick's output
-# and includes no drawing or sound code.
+# and includes no drawing or sound code. store/ (the cabinet server's medal
+# store) stands beside graphics/ and sound/ and reaches none of the game.
 set(rows
     "catalog:"
     "files:"
     "output:catalog"
     "graphics:catalog files output"
     "sound:catalog files output"
+    "store:catalog files output"
     "machine:catalog output"
     "prizes:catalog output machine"
     "game:catalog output machine prizes"
