@@ -6,7 +6,9 @@
 // seat per player, one player per station) guard the same rule at the table.
 // A transaction that fails to serialize or deadlocks is tried again a bounded
 // number of times. Statements are prepared once per connection and every value
-// travels as a parameter; results come back in binary form.
+// travels as a parameter; results come back in binary form. Snapshots are kept
+// uncompressed (STORAGE EXTERNAL): compressing them cost a commit more time
+// than writing the bytes saved (a full machine's 254 KB: 17.5 ms against 6.4).
 #include <libpq-fe.h>
 
 #include <array>
@@ -43,6 +45,7 @@ constexpr const char* kSchema =
     "  sequence BIGINT NOT NULL,"
     "  snapshot BYTEA NOT NULL,"
     "  checksum BYTEA NOT NULL);"
+    "ALTER TABLE cabinets ALTER COLUMN snapshot SET STORAGE EXTERNAL;"
     "COMMIT;";
 
 enum Query {
