@@ -111,6 +111,21 @@ Param bytes(const uint8_t* data, size_t size) {
 
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
+// libpq's message (lines, tabs) as one line.
+std::string oneLine(const char* text) {
+  std::string line;
+  for (const char* c = text ? text : ""; *c; ++c) {
+    bool space = *c == '\n' || *c == '\t' || *c == '\r' || *c == ' ';
+    if (!space) {
+      line += *c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return "PostgreSQL: " + line;
+}
+
 // Fields of a binary result.
 int64_t bigEndian(const char* data, int size) {
   uint64_t value = 0;
@@ -303,13 +318,7 @@ class PostgresStore final : public MedalStore {
 
  private:
   StoreStatus failure() {
-    std::string message = PQerrorMessage(connection_);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-      message.pop_back();
-    for (char& c : message) {
-      if (c == '\n') c = ' ';
-    }
-    return storeStatus(StoreOutcome::Failed, "PostgreSQL: " + message);
+    return storeStatus(StoreOutcome::Failed, oneLine(PQerrorMessage(connection_)));
   }
   // A failed statement's error, remembering its SQLSTATE for the retry.
   StoreStatus failure(const PGresult* result) {
@@ -396,12 +405,7 @@ std::unique_ptr<MedalStore> openPostgresStore(const std::string& connection, Sto
   }
   auto store = std::make_unique<PostgresStore>(conn);
   if (PQstatus(conn) != CONNECTION_OK) {
-    std::string message = PQerrorMessage(conn);
-    for (char& c : message) {
-      if (c == '\n') c = ' ';
-    }
-    while (!message.empty() && message.back() == ' ') message.pop_back();
-    status = storeStatus(StoreOutcome::Failed, "PostgreSQL: " + message);
+    status = storeStatus(StoreOutcome::Failed, oneLine(PQerrorMessage(conn)));
     return nullptr;
   }
   status = store->setUp();
