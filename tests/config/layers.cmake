@@ -11,12 +11,15 @@
 # one file; the last row that matches a path owns it). The simulation
 # (machine/, prizes/, game/) fills the tick's output and includes no drawing
 # or sound code.
+# store/ (the cabinet server's medal store) stands beside graphics/ and sound/
+# and reaches none of the game.
 set(rows
     "catalog:"
     "files:"
     "output:catalog"
     "graphics:catalog files output"
     "sound:catalog files output"
+    "store:catalog files output"
     "machine:catalog output"
     "prizes:catalog output machine"
     "game:catalog output machine prizes"

@@ -1,13 +1,15 @@
 # The system is spoken to only from the platform folders: the shells, files/
-# (the one reader of outside files, file stamps, the file watch) and the
-# platform backends of sound/ and graphics/. Fails, naming each line, when a
-# source file anywhere else includes a platform header.
+# (the one reader of outside files, file stamps, the file watch), the
+# platform backends of sound/ and graphics/, and the store's one source of
+# random bytes. Fails, naming each line, when a source file anywhere else
+# includes a platform header.
 #   cmake -DSOURCE=<source dir> -P platform_headers.cmake
-set(layers catalog files game graphics machine prizes replay shell sound tools cabinet server)
+set(layers catalog files game graphics machine prizes replay shell sound tools cabinet server store)
 # Paths (from the source dir) that may include platform headers.
 set(platform_paths
     "^shell/(win32|sdl|web)/"
     "^files/"
+    "^store/os_random\\.cpp$"
     "^sound/cue_(sdl|winmm|webaudio)\\.(cpp|h)$"
     "^graphics/(text_gdi|text_freetype|gdi_dib)\\.(cpp|h)$")
 # Headers of a system or a platform library, not of the C or C++ library.

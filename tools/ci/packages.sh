@@ -1,14 +1,17 @@
 # Shared by ./test and ./play: the Debian packages Zelvora builds and tests with,
 # installed when missing (as root), or named for the user to install.
 
-# What the game itself needs to build and run (./play).
+# What the game itself needs to build and run (./play); the cabinet server's
+# medal store adds SQLite, libpq (its PostgreSQL backend) and libcrypto.
 zelvora_build_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  libsqlite3-dev libpq-dev libssl-dev
 )
 # What the browser program adds (./play --web): Emscripten, and node to run it.
 zelvora_web_packages=(emscripten nodejs)
-# What the tests, benchmarks, fuzzer and the Windows build add (./test).
+# What the tests, benchmarks, fuzzer and the Windows build add (./test);
+# postgresql gives the server binaries the store's tests start a cluster with.
 zelvora_test_packages=(
   git libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
@@ -16,6 +19,7 @@ zelvora_test_packages=(
   xvfb xauth xdotool x11-utils imagemagick python3 locales time
   desktop-file-utils appstream groff-base mandoc lintian
   chromium
+  postgresql
 )
 
 # ensure_packages PKG...: installs the packages that are not installed yet.
