@@ -235,9 +235,9 @@ TEST(PusherLoops, MoveOnlyTheCoinsOfTheirState) {
   auto back = std::make_unique<MachineState>();
   back->stroke = 1;
   back->pusherReturning = 1;
-  MachineState probe;
-  probe.stroke = advance->stroke + 1;
-  const int32_t face = fieldLine(probe);
+  auto probe = std::make_unique<MachineState>();  // a machine is too big for a thread's stack
+  probe->stroke = advance->stroke + 1;
+  const int32_t face = fieldLine(*probe);
   const int32_t wall = deckBack(*back);
   const int32_t offsets[] = {-30, -1, 0, 1, 9};  // from the face, and from the wall
   int32_t slot = 0;
