@@ -5,6 +5,7 @@
 
 #include "shell/common/about_box.h"
 #include "shell/sdl/how_to_play.h"
+#include "shell/sdl/status_marks.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void composeOverlay(Canvas& overlay, const Canvas& game, const OverlayParts& par
   }
   overlay.markAllDrawn();
   if (parts.banner != nullptr) drawBanner(overlay, parts.banner, 150);
+  drawStatusMarks(overlay, parts.paused, parts.muted);
   if (parts.howToPlay) drawHowToPlay(overlay, scratch);
   if (parts.about != nullptr) copyAt(overlay, *parts.about, kAboutLeft, kAboutTop);
 }

@@ -1,6 +1,7 @@
 // What the window shows over the machine, composed in one client-sized
 // canvas: the machine region of the game's back buffer, then the About box,
-// the how-to-play panel and the PAUSE or DEMO banner as they are open. The
+// the how-to-play panel, the PAUSE or DEMO banner and the paused and muted
+// marks as they are open. The
 // game's back buffer itself is never drawn on.
 #pragma once
 
@@ -12,10 +13,14 @@ struct OverlayParts {
   const Canvas* about = nullptr;  // the whole About box, at (kAboutLeft, kAboutTop)
   bool howToPlay = false;
   const char* banner = nullptr;  // "PAUSE", "DEMO" or none
+  // The small marks in the corner (shell/sdl/status_marks.h).
+  bool paused = false;
+  bool muted = false;
 };
 
 inline bool anyOverlay(const OverlayParts& parts) {
-  return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr;
+  return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr || parts.paused ||
+         parts.muted;
 }
 
 // Composes `overlay` (attached at the client size) from `game` and `parts`;

@@ -47,6 +47,8 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.about = s.box.open ? &run.overlay : nullptr;
   parts.howToPlay = s.howToPlay;
   parts.banner = s.attract ? "DEMO" : s.paused ? "PAUSE" : nullptr;
+  parts.paused = s.paused;
+  parts.muted = run.settings.muted;
   if (!anyOverlay(parts)) {
     presentScreen(screen, run.game, nullptr, 0, 0);
     return;
@@ -213,6 +215,7 @@ void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDe
       break;
     case InputAction::Mute:
       toggleMute(run);
+      present(screen, run, s);
       break;
     case InputAction::ShowPanel:
       setHeld(screen, run, s, s.paused, true);

@@ -1,0 +1,53 @@
+#include "shell/sdl/status_marks.h"
+
+namespace {
+
+void tile(Canvas& c, const CanvasRect& r) {
+  c.setPen(1, 230, 180, 40);
+  c.setBrush(16, 20, 56);
+  c.drawRect(r.left, r.top, r.right, r.bottom);
+}
+
+void bar(Canvas& c, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  c.setPen(1, 255, 255, 255);
+  c.setBrush(255, 255, 255);
+  c.drawRect(left, top, right, bottom);
+}
+
+// Two upright bars.
+void pauseSign(Canvas& c, const CanvasRect& r) {
+  bar(c, r.left + 5, r.top + 4, r.left + 8, r.bottom - 4);
+  bar(c, r.right - 8, r.top + 4, r.right - 5, r.bottom - 4);
+}
+
+// A speaker (a box and a cone) struck out in red.
+void mutedSign(Canvas& c, const CanvasRect& r) {
+  bar(c, r.left + 3, r.top + 7, r.left + 6, r.bottom - 7);
+  for (int32_t i = 0; i < 4; ++i) {
+    bar(c, r.left + 6 + i, r.top + 6 - i, r.left + 7 + i, r.bottom - 6 + i);
+  }
+  c.setPen(2, 230, 40, 40);
+  c.drawLine(r.left + 11, r.top + 5, r.right - 3, r.bottom - 5);
+  c.drawLine(r.right - 3, r.top + 5, r.left + 11, r.bottom - 5);
+}
+
+}  // namespace
+
+CanvasRect markTile(int32_t place) {
+  const int32_t right = kMarksRight - place * (kMarkSize + kMarkGap);
+  return {right - kMarkSize, kMarkTop, right, kMarkTop + kMarkSize};
+}
+
+void drawStatusMarks(Canvas& overlay, bool paused, bool muted) {
+  int32_t place = 0;
+  if (muted) {
+    const CanvasRect r = markTile(place++);
+    tile(overlay, r);
+    mutedSign(overlay, r);
+  }
+  if (paused) {
+    const CanvasRect r = markTile(place++);
+    tile(overlay, r);
+    pauseSign(overlay, r);
+  }
+}

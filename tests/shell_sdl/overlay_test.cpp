@@ -1,0 +1,113 @@
+// What the window shows over the machine: the paused and muted marks drawn
+// on the shown copy, in their corner, never in the game's frame. With
+// ZELVORA_OVERLAY_SHOTS=DIR the test also writes the composed views (the
+// how-to-play panel, the About box, the marks) at 1x and 4x to look at; run
+// it from the asset folder for the panel's pictures.
+#include "shell/sdl/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalog/geometry.h"
+#include "catalog/window.h"
+#include "graphics/png_writer.h"
+#include "shell/common/about_box.h"
+#include "shell/sdl/status_marks.h"
+#include "shell/sdl/window_fit.h"
+
+namespace {
+
+struct Views {
+  Canvas game, overlay, scratch;
+  Views() {
+    game.attachBuffer(kFrameWidth, kFrameHeight);
+    for (int32_t i = 0; i < kFrameWidth * kFrameHeight; ++i) game.pixels[i] = uint32_t(i) * 2654435761u & 0x00FFFFFF;
+    overlay.attachBuffer(kClientWidth, kClientHeight);
+  }
+};
+
+bool tileChanged(const Views& v, const CanvasRect& r) {
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    for (int32_t x = r.left; x < r.right; ++x) {
+      if (v.overlay.pixelAt(x, y) != v.game.pixelAt(x, y)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(Overlay, PausedAndMutedShowAsMarksOnTheShownCopyOnly) {
+  struct Case {
+    bool paused, muted;
+    bool markAt0, markAt1;
+  };
+  const Case cases[] = {
+      {false, false, false, false},
+      {true, false, true, false},
+      {false, true, true, false},
+      {true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "paused " << c.paused << " muted " << c.muted);
+    Views v;
+    const std::vector<uint32_t> before(v.game.pixels, v.game.pixels + kFrameWidth * kFrameHeight);
+    OverlayParts parts;
+    parts.paused = c.paused;
+    parts.muted = c.muted;
+    EXPECT_EQ(anyOverlay(parts), c.paused || c.muted);
+    composeOverlay(v.overlay, v.game, parts, v.scratch);
+    EXPECT_EQ(tileChanged(v, markTile(0)), c.markAt0);
+    EXPECT_EQ(tileChanged(v, markTile(1)), c.markAt1);
+    // Outside the marks the view is the frame; the frame itself is untouched.
+    int64_t elsewhere = 0;
+    for (int32_t y = 0; y < kClientHeight; ++y) {
+      for (int32_t x = 0; x < kClientWidth; ++x) {
+        const bool inMark = y >= kMarkTop && y < kMarkTop + kMarkSize &&
+                            x >= markTile(1).left && x < kMarksRight;
+        if (!inMark && v.overlay.pixelAt(x, y) != v.game.pixelAt(x, y)) ++elsewhere;
+      }
+    }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), v.game.pixels));
+  }
+  // The marks lie inside the view, right of the cabinet's pictures.
+  EXPECT_LE(kMarksRight, kClientWidth);
+  EXPECT_GE(markTile(1).left, kClientWidth - 60);
+}
+
+void writeView(const Canvas& view, const std::string& path, int32_t scale) {
+  std::vector<uint32_t> big(size_t(view.width * scale) * size_t(view.height * scale));
+  scalePixels({view.pixels, view.width, view.height, view.width}, {0, 0, view.width, view.height},
+              {big.data(), view.width * scale, view.height * scale, view.width * scale}, 0, 0,
+              scale);
+  ASSERT_TRUE(writePng(path, big.data(), view.width * scale, view.height * scale));
+}
+
+TEST(Overlay, ViewsToLookAt) {
+  const char* dir = std::getenv("ZELVORA_OVERLAY_SHOTS");
+  if (dir == nullptr) GTEST_SKIP() << "set ZELVORA_OVERLAY_SHOTS=DIR to write the views";
+  Views v;
+  v.game.clearBlack();
+  OverlayParts parts;
+  parts.howToPlay = true;
+  parts.muted = true;
+  composeOverlay(v.overlay, v.game, parts, v.scratch);
+  writeView(v.overlay, std::string(dir) + "/how-to-play-1x.png", 1);
+  writeView(v.overlay, std::string(dir) + "/how-to-play-4x.png", 4);
+  Canvas about, band;
+  about.attachBuffer(kAboutWidth, kAboutHeight);
+  band.attachBuffer(kAboutBandWidth, kAboutBandHeight);
+  band.clearBlack();
+  drawAbout(about, band, nullptr);
+  parts = {};
+  parts.about = &about;
+  parts.paused = true;
+  parts.muted = true;
+  parts.banner = "PAUSE";
+  composeOverlay(v.overlay, v.game, parts, v.scratch);
+  writeView(v.overlay, std::string(dir) + "/about-2x.png", 2);
+}
+
+}  // namespace
