@@ -77,6 +77,41 @@ TEST(Overlay, PausedAndMutedShowAsMarksOnTheShownCopyOnly) {
   EXPECT_GE(markTile(1).left, kClientWidth - 60);
 }
 
+// The About box as the Linux program and the page draw it: no black band
+// from the box's own surface, and OK and close large enough for a finger,
+// inside the box, hit-tested as drawn.
+TEST(AboutBoxLook, NoBlackBandAndFingerSizedButtons) {
+  Canvas box, band;
+  box.attachBuffer(kAboutWidth, kAboutHeight);
+  band.attachBuffer(kAboutBandWidth, kAboutBandHeight);
+  band.clearBlack();
+  drawAbout(box, band, nullptr);
+  int64_t black = 0;
+  for (int32_t y = 0; y < kAboutHeight; ++y) {
+    for (int32_t x = 0; x < kAboutWidth; ++x) black += box.pixelAt(x, y) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(black, 0);
+  for (const AboutPart part : {AboutPart::Ok, AboutPart::Close}) {
+    SCOPED_TRACE(static_cast<int>(part));
+    const CanvasRect r = aboutButtonRect(part);
+    EXPECT_GE(r.right - r.left, kAboutButtonLeast);
+    EXPECT_GE(r.bottom - r.top, kAboutButtonLeast);
+    EXPECT_GE(r.left, kAboutLeft);
+    EXPECT_GE(r.top, kAboutTop);
+    EXPECT_LE(r.right, kAboutLeft + kAboutWidth);
+    EXPECT_LE(r.bottom, kAboutTop + kAboutHeight);
+    EXPECT_EQ(aboutPartAt(r.left, r.top), part);
+    EXPECT_EQ(aboutPartAt(r.right - 1, r.bottom - 1), part);
+    EXPECT_NE(aboutPartAt(r.right, r.bottom - 1), part);
+    EXPECT_NE(aboutPartAt(r.left, r.top - 1), part);
+    // Drawn where it is hit: its edge is the gold frame.
+    EXPECT_EQ(box.pixelAt(r.left - kAboutLeft, r.top - kAboutTop), 0x00E6B428u);
+  }
+  EXPECT_EQ(aboutButtonRect(AboutPart::None).right, aboutButtonRect(AboutPart::None).left);
+  // 48 CSS pixels on a 360-pixel-wide phone showing the 384-pixel machine.
+  EXPECT_GE(kAboutButtonLeast * 360, 48 * kClientWidth);
+}
+
 void writeView(const Canvas& view, const std::string& path, int32_t scale) {
   std::vector<uint32_t> big(size_t(view.width * scale) * size_t(view.height * scale));
   scalePixels({view.pixels, view.width, view.height, view.width}, {0, 0, view.width, view.height},
