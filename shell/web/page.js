@@ -131,6 +131,7 @@
       screenWidth: f("zelvoraScreenWidth", "number", []),
       screenHeight: f("zelvoraScreenHeight", "number", []),
       aboutOpen: f("zelvoraAboutOpen", "number", []),
+      aboutButton: f("zelvoraAboutButton", "number", ["number", "number"]),
       replayState: f("zelvoraReplayState", "string", ["string"]),
       check: f("zelvoraCheck", "string", ["string", "number", "string"]),
     };
@@ -147,6 +148,11 @@
     page.ticks = api.ticksDone();
     page.credits = api.credits();
     page.about = api.aboutOpen() !== 0;
+    // The About box's buttons in machine pixels [left, top, right, bottom).
+    if (page.aboutButtons === undefined) {
+      const edges = (part) => [0, 1, 2, 3].map((edge) => api.aboutButton(part, edge));
+      page.aboutButtons = { ok: edges(1), close: edges(2) };
+    }
     ticksOut.value = String(page.ticks);
     creditsOut.value = String(page.credits);
   }

@@ -192,13 +192,13 @@ if start_game frozen --scale 1 --replay "$demo" --freeze-after $freeze --trace; 
     convert "$work/resized.png" -crop 768x782+256+109 +repage -sample 50% "$work/resized-1x.png" &&
       equal resized-1x reference client
   }
-  resized_shown() { pixel_is resized 1250 100 FFFFFF && halved_resized; }
+  resized_shown() { pixel_is resized 1250 100 000000 && halved_resized; }
   shot_until $kShotSeconds resized client resized_shown
-  check "resized to 1280 x 1000: beside the machine is the white background" \
-    pixel_is resized 1250 100 FFFFFF
+  check "resized to 1280 x 1000: beside the machine is its dark surround, not white" \
+    pixel_is resized 1250 100 000000
   check "resized: the machine is shown 2x, centred" halved_resized
-  check "resized: above and below the machine is white" \
-    eval 'pixel_is resized 640 100 FFFFFF && pixel_is resized 640 900 FFFFFF'
+  check "resized: above and below the machine is dark too" \
+    eval 'pixel_is resized 640 100 000000 && pixel_is resized 640 900 000000'
   python3 "$here/close_window.py" "$win"
   wait_exit
   check "the close box ends the program with status 0" same "$exit_status" "0"
