@@ -49,7 +49,8 @@ void composeOverlay(Canvas& overlay, const Canvas& game, const OverlayParts& par
   }
   overlay.markAllDrawn();
   if (parts.banner != nullptr) drawBanner(overlay, parts.banner, 150);
-  drawStatusMarks(overlay, parts.paused, parts.muted);
+  const CanvasRect marks = marksRect(markCount(parts.paused, parts.muted));
+  drawStatusMarks(overlay, marks.left, marks.top, parts.paused, parts.muted);
   if (parts.howToPlay) drawHowToPlay(overlay, scratch);
   if (parts.about != nullptr) copyAt(overlay, *parts.about, kAboutLeft, kAboutTop);
 }

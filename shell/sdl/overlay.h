@@ -18,6 +18,11 @@ struct OverlayParts {
   bool muted = false;
 };
 
+// Whether anything but the marks is shown: only then is the view composed.
+inline bool anyPanel(const OverlayParts& parts) {
+  return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr;
+}
+
 inline bool anyOverlay(const OverlayParts& parts) {
   return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr || parts.paused ||
          parts.muted;

@@ -21,6 +21,7 @@
 #include "shell/sdl/key_map.h"
 #include "shell/sdl/overlay.h"
 #include "shell/sdl/saved_game.h"
+#include "shell/sdl/status_marks.h"
 #include "sound/cue.h"
 #include "sound/cue_sdl.h"
 
@@ -40,9 +41,13 @@ struct LoopState {
   KeyLog demoLog;
   int64_t lastSave = 0;  // the tick of the last save (or of the start)
   bool saveFailureSaid = false;
+  // The paused and muted marks alone, drawn when they change: the window
+  // lays them over the frame without composing the view.
+  Canvas marks;
+  int32_t marksDrawn = -1;  // paused * 2 + muted as last drawn
 };
 
-void present(Screen& screen, ShellRun& run, const LoopState& s) {
+void present(Screen& screen, ShellRun& run, LoopState& s) {
   OverlayParts parts;
   parts.about = s.box.open ? &run.overlay : nullptr;
   parts.howToPlay = s.howToPlay;
@@ -51,6 +56,16 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.muted = run.settings.muted;
   if (!anyOverlay(parts)) {
     presentScreen(screen, run.game, nullptr, 0, 0);
+    return;
+  }
+  if (!anyPanel(parts)) {
+    const CanvasRect at = marksRect(markCount(parts.paused, parts.muted));
+    if (const int32_t key = (parts.paused ? 2 : 0) + (parts.muted ? 1 : 0); key != s.marksDrawn) {
+      s.marks.attachBuffer(at.right - at.left, at.bottom - at.top);
+      drawStatusMarks(s.marks, 0, 0, parts.paused, parts.muted);
+      s.marksDrawn = key;
+    }
+    presentScreen(screen, run.game, &s.marks, at.left, at.top);
     return;
   }
   composeOverlay(run.composed, run.game, parts, run.scratch);

@@ -33,21 +33,27 @@ void mutedSign(Canvas& c, const CanvasRect& r) {
 
 }  // namespace
 
-CanvasRect markTile(int32_t place) {
-  const int32_t right = kMarksRight - place * (kMarkSize + kMarkGap);
-  return {right - kMarkSize, kMarkTop, right, kMarkTop + kMarkSize};
+int32_t markCount(bool paused, bool muted) {
+  return (paused ? 1 : 0) + (muted ? 1 : 0);
 }
 
-void drawStatusMarks(Canvas& overlay, bool paused, bool muted) {
-  int32_t place = 0;
+CanvasRect marksRect(int32_t count) {
+  if (count <= 0) return {kMarksRight, kMarkTop, kMarksRight, kMarkTop};
+  return {kMarksRight - count * kMarkSize, kMarkTop, kMarksRight, kMarkTop + kMarkSize};
+}
+
+void drawStatusMarks(Canvas& canvas, int32_t left, int32_t top, bool paused, bool muted) {
+  // Right to left from the strip's right end.
+  int32_t right = left + markCount(paused, muted) * kMarkSize;
   if (muted) {
-    const CanvasRect r = markTile(place++);
-    tile(overlay, r);
-    mutedSign(overlay, r);
+    const CanvasRect r = {right - kMarkSize, top, right, top + kMarkSize};
+    tile(canvas, r);
+    mutedSign(canvas, r);
+    right -= kMarkSize;
   }
   if (paused) {
-    const CanvasRect r = markTile(place++);
-    tile(overlay, r);
-    pauseSign(overlay, r);
+    const CanvasRect r = {right - kMarkSize, top, right, top + kMarkSize};
+    tile(canvas, r);
+    pauseSign(canvas, r);
   }
 }

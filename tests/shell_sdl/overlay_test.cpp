@@ -29,6 +29,12 @@ struct Views {
   }
 };
 
+// The mark at `place` (0 the rightmost).
+CanvasRect markTile(int32_t place) {
+  const int32_t right = kMarksRight - place * kMarkSize;
+  return {right - kMarkSize, kMarkTop, right, kMarkTop + kMarkSize};
+}
+
 bool tileChanged(const Views& v, const CanvasRect& r) {
   for (int32_t y = r.top; y < r.bottom; ++y) {
     for (int32_t x = r.left; x < r.right; ++x) {
@@ -60,6 +66,20 @@ TEST(Overlay, PausedAndMutedShowAsMarksOnTheShownCopyOnly) {
     composeOverlay(v.overlay, v.game, parts, v.scratch);
     EXPECT_EQ(tileChanged(v, markTile(0)), c.markAt0);
     EXPECT_EQ(tileChanged(v, markTile(1)), c.markAt1);
+    EXPECT_EQ(markCount(c.paused, c.muted), (c.markAt0 ? 1 : 0) + (c.markAt1 ? 1 : 0));
+    // The strip the window lays over the frame when only the marks show is
+    // the composed view's corner, pixel for pixel.
+    const CanvasRect at = marksRect(markCount(c.paused, c.muted));
+    if (at.right > at.left) {
+      Canvas strip;
+      strip.attachBuffer(at.right - at.left, at.bottom - at.top);
+      drawStatusMarks(strip, 0, 0, c.paused, c.muted);
+      for (int32_t y = at.top; y < at.bottom; ++y) {
+        for (int32_t x = at.left; x < at.right; ++x) {
+          ASSERT_EQ(strip.pixelAt(x - at.left, y - at.top), v.overlay.pixelAt(x, y)) << x << "," << y;
+        }
+      }
+    }
     // Outside the marks the view is the frame; the frame itself is untouched.
     int64_t elsewhere = 0;
     for (int32_t y = 0; y < kClientHeight; ++y) {
