@@ -2,7 +2,7 @@
 # How light the running game is: its CPU time and peak memory over a stretch of
 # idle play and over the busy replay, in a real (virtual) X display.
 #
-#   bench/measure_game.sh [--seconds S] [--exe PATH] [--assets DIR] [--scale N]
+#   bench/measure_game.sh [--seconds S] [--exe PATH] [--assets DIR] [--scale N] [--muted 0|1]
 #                         <build-dir>
 #
 # For each run the game is started (without --trace); once its window is
@@ -17,19 +17,20 @@
 # coins, showers and spins the reel through its first S seconds).
 set -euo pipefail
 
-seconds=60 exe="" assets="" scale=""
+seconds=60 exe="" assets="" scale="" muted=""
 while (($# > 1)); do
   case $1 in
     --seconds) seconds=$2 ;;
     --exe) exe=$2 ;;
     --assets) assets=$2 ;;
     --scale) scale=$2 ;;
+    --muted) muted=$2 ;;
     *) echo "measure_game.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
 done
 if (($# != 1)); then
-  echo "usage: $0 [--seconds S] [--exe PATH] [--assets DIR] [--scale N] <build-dir>" >&2
+  echo "usage: $0 [--seconds S] [--exe PATH] [--assets DIR] [--scale N] [--muted 0|1] <build-dir>" >&2
   exit 2
 fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -44,6 +45,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   command -v xvfb-run >/dev/null || { echo "measure_game.sh: xvfb-run is missing" >&2; exit 2; }
   args=(--seconds "$seconds" --exe "$exe" --assets "$assets")
   [[ -n $scale ]] && args+=(--scale "$scale")
+  [[ -n $muted ]] && args+=(--muted "$muted")
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" "$build"
 fi
 
@@ -69,6 +71,8 @@ measure() {
   # (which pauses the game) already seen.
   mkdir -p "$work/$name-config/zelvora"
   echo "seen-how-to-play=1" >"$work/$name-config/zelvora/settings"
+  # --muted 1: the muted mark is on screen, composed over every frame.
+  [[ -n $muted ]] && echo "muted=$muted" >>"$work/$name-config/zelvora/settings"
   XDG_STATE_HOME="$work/$name-state" XDG_CONFIG_HOME="$work/$name-config" \
     SDL_AUDIODRIVER=dummy "$exe" --assets "$assets" "${extra[@]}" "$@" \
     >"$work/$name.out" 2>"$work/$name.err" &

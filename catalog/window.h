@@ -9,6 +9,12 @@
 inline constexpr int32_t kClientWidth = 384;
 inline constexpr int32_t kClientHeight = 391;
 
+// What a window larger than the machine shows around it: the colour the back
+// buffer is cleared to each tick, black, which is also every edge pixel of the
+// machine region (the cabinet's pictures lie inside it), so the margins carry
+// the machine's own dark surround on to the window's edges.
+inline constexpr uint32_t kWindowMarginColor = 0x00000000;
+
 // The About box's own surface, and its timer that clears it to black.
 inline constexpr int32_t kAboutBandWidth = 500;
 inline constexpr int32_t kAboutBandHeight = 100;

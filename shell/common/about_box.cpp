@@ -1,35 +1,41 @@
 #include "shell/common/about_box.h"
 
-#include <algorithm>
+#include "shell/common/panel_font.h"
 
 namespace {
 
-// Places inside the box (box pixels; the client area starts below the caption).
-constexpr int32_t kClientX = 1;
-constexpr int32_t kClientY = 1 + kAboutCaptionHeight;
-constexpr CanvasRect kIconPlace = {kClientX + 24, kClientY + 102, kClientX + 56, kClientY + 134};
-constexpr CanvasRect kVersionPlace = {kClientX + 73, kClientY + 96, kClientX + 283, kClientY + 112};
-constexpr CanvasRect kNoticePlace = {kClientX + 73, kClientY + 116, kClientX + 252, kClientY + 132};
-constexpr CanvasRect kOkPlace = {kClientX + 282, kClientY + 110, kClientX + 327, kClientY + 132};
-constexpr CanvasRect kClosePlace = {kAboutWidth - 1 - 34, 1, kAboutWidth - 1, kClientY};
-constexpr int32_t kTextHeight = 12;
-constexpr int32_t kFace = 240;  // the dialog face colour (240, 240, 240)
+// Places inside the box (box pixels). The caption is as tall as the close
+// button, which fills its right end; OK sits at the bottom right.
+constexpr int32_t kFrame = 2;
+constexpr int32_t kTitleHeight = kAboutButtonLeast + kFrame;
+constexpr CanvasRect kClosePlace = {kAboutWidth - kFrame - kAboutButtonLeast, kFrame,
+                                    kAboutWidth - kFrame, kFrame + kAboutButtonLeast};
+constexpr CanvasRect kOkPlace = {kAboutWidth - 10 - 96, kAboutHeight - 8 - kAboutButtonLeast,
+                                 kAboutWidth - 10, kAboutHeight - 8};
+constexpr int32_t kIconLeft = 14;
+constexpr int32_t kIconTop = kTitleHeight + 12;
+constexpr int32_t kTextLeft = 58;
 
-bool inside(const CanvasRect& r, int32_t x, int32_t y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
+// The panels' colours.
+constexpr uint32_t kGold = 0x00E6B428;
+constexpr uint32_t kTitleGold = 0x00FFDC40;
+constexpr uint32_t kText = 0x00FFFFFF;
 
-void fill(Canvas& c, const CanvasRect& r, int32_t red, int32_t green, int32_t blue) {
-  c.setPen(1, red, green, blue);
-  c.setBrush(red, green, blue);
+void fill(Canvas& c, const CanvasRect& r, uint32_t color) {
+  const auto part = [color](int32_t shift) { return static_cast<int32_t>(color >> shift & 0xFF); };
+  c.setPen(1, part(16), part(8), part(0));
+  c.setBrush(part(16), part(8), part(0));
   c.drawRect(r.left, r.top, r.right, r.bottom);
 }
 
-// A static text control: its face-coloured box, then the text at its top-left.
-void drawStatic(Canvas& c, const CanvasRect& r, const char* text) {
-  fill(c, r, kFace, kFace, kFace);
-  c.setTextStyle(kTextHeight, 0, 0, 0);
-  c.drawText(r.left, r.top + 2, text);
+// A dark tile with a gold frame `width` pixels wide.
+void framed(Canvas& c, const CanvasRect& r, uint32_t inside, int32_t width) {
+  fill(c, r, kGold);
+  fill(c, {r.left + width, r.top + width, r.right - width, r.bottom - width}, inside);
+}
+
+bool inside(const CanvasRect& r, int32_t x, int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
 void drawIcon(Canvas& c, const IconPicture& icon, int32_t left, int32_t top) {
@@ -42,6 +48,10 @@ void drawIcon(Canvas& c, const IconPicture& icon, int32_t left, int32_t top) {
       c.pixels[cy * c.width + cx] = icon.pixels[at];
     }
   }
+}
+
+CanvasRect inClient(const CanvasRect& r) {
+  return {r.left + kAboutLeft, r.top + kAboutTop, r.right + kAboutLeft, r.bottom + kAboutTop};
 }
 
 }  // namespace
@@ -58,45 +68,48 @@ bool aboutTimer(AboutBox& box, Canvas& aboutCanvas, uint64_t nowMs) {
 }
 
 void drawAbout(Canvas& overlay, const Canvas& aboutCanvas, const IconPicture* icon) {
-  // Frame, white caption with the box's title and its close button.
-  fill(overlay, {0, 0, kAboutWidth, kAboutHeight}, 100, 100, 100);
-  fill(overlay, {1, 1, kAboutWidth - 1, kClientY}, 255, 255, 255);
-  overlay.setTextStyle(kTextHeight, 0, 0, 0);
-  overlay.drawText(8, 6, kAboutCaption);
-  overlay.setPen(1, 0, 0, 0);
+  (void)aboutCanvas;
+  // The panel: gold frame, dark blue face, a darker caption under a gold rule.
+  framed(overlay, {0, 0, kAboutWidth, kAboutHeight}, 0x00101438, kFrame);
+  fill(overlay, {kFrame, kFrame, kAboutWidth - kFrame, kTitleHeight}, 0x000A0C24);
+  fill(overlay, {kFrame, kTitleHeight, kAboutWidth - kFrame, kTitleHeight + 1}, kGold);
+  // The caption at the 12-pixel cell the page's glyph table holds it at.
+  overlay.setTextStyle(12, 255, 220, 64);
+  overlay.drawText(14, kFrame + (kAboutButtonLeast - 12) / 2, kAboutCaption);
+
+  // The close button: a tile with a white cross.
+  framed(overlay, kClosePlace, 0x00182060, 1);
   const int32_t cx = (kClosePlace.left + kClosePlace.right) / 2;
   const int32_t cy = (kClosePlace.top + kClosePlace.bottom) / 2;
-  overlay.drawLine(cx - 5, cy - 5, cx + 6, cy + 6);
-  overlay.drawLine(cx + 5, cy - 5, cx - 6, cy + 6);
-  fill(overlay, {kClientX, kClientY, kClientX + kAboutClientWidth, kClientY + kAboutClientHeight},
-       kFace, kFace, kFace);
+  overlay.setPen(3, 255, 255, 255);
+  overlay.drawLine(cx - 9, cy - 9, cx + 9, cy + 9);
+  overlay.drawLine(cx + 9, cy - 9, cx - 9, cy + 9);
 
-  // The box's surface at the client area's top-left, cut at the box's edge.
-  if (aboutCanvas.attached()) {
-    const int32_t w = std::min({aboutCanvas.width, kAboutClientWidth, kAboutBandWidth});
-    const int32_t h = std::min({aboutCanvas.height, kAboutClientHeight, kAboutBandHeight});
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        overlay.pixels[(kClientY + y) * overlay.width + kClientX + x] = aboutCanvas.pixelAt(x, y);
-      }
-    }
+  if (icon != nullptr) drawIcon(overlay, *icon, kIconLeft, kIconTop);
+  drawPanelText(overlay, kTextLeft, kIconTop, kAboutVersion, kText);
+  drawPanelText(overlay, kTextLeft, kIconTop + 18, kAboutNotice, kText);
+
+  // OK: the default button, with a double gold frame.
+  framed(overlay, kOkPlace, 0x00182060, 2);
+  const int32_t okWidth = panelTextWidth("OK", 2);
+  drawPanelText(overlay, (kOkPlace.left + kOkPlace.right - okWidth) / 2,
+                (kOkPlace.top + kOkPlace.bottom) / 2 - kPanelCellHeight, "OK", kTitleGold, 2);
+  overlay.markAllDrawn();
+}
+
+CanvasRect aboutButtonRect(AboutPart part) {
+  switch (part) {
+    case AboutPart::Ok:
+      return inClient(kOkPlace);
+    case AboutPart::Close:
+      return inClient(kClosePlace);
+    default:
+      return {};
   }
-
-  // The controls paint themselves over the band.
-  if (icon != nullptr) drawIcon(overlay, *icon, kIconPlace.left, kIconPlace.top);
-  drawStatic(overlay, kVersionPlace, kAboutVersion);
-  drawStatic(overlay, kNoticePlace, kAboutNotice);
-  overlay.setPen(1, 0, 120, 215);  // the default button's blue frame
-  overlay.setBrush(225, 225, 225);
-  overlay.drawRect(kOkPlace.left, kOkPlace.top, kOkPlace.right, kOkPlace.bottom);
-  overlay.setTextStyle(kTextHeight, 0, 0, 0);
-  overlay.drawText((kOkPlace.left + kOkPlace.right) / 2 - 6, kOkPlace.top + 5, "OK");
 }
 
 AboutPart aboutPartAt(int32_t x, int32_t y) {
-  const int32_t bx = x - kAboutLeft;
-  const int32_t by = y - kAboutTop;
-  if (inside(kOkPlace, bx, by)) return AboutPart::Ok;
-  if (inside(kClosePlace, bx, by)) return AboutPart::Close;
+  if (inside(aboutButtonRect(AboutPart::Ok), x, y)) return AboutPart::Ok;
+  if (inside(aboutButtonRect(AboutPart::Close), x, y)) return AboutPart::Close;
   return AboutPart::None;
 }

@@ -4,6 +4,7 @@
 
 #include "catalog/geometry.h"
 #include "graphics/game_sprites.h"
+#include "shell/common/panel_font.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr int32_t kLampsHeight = kLampRows * kLampStep + 8;
 constexpr int32_t kFigureWidth = spriteFiles(SpriteId::Magic).width;
 constexpr int32_t kFigureHeight = spriteFiles(SpriteId::Magic).height;
 
-constexpr int32_t kTextHeight = 12;
 constexpr int32_t kLine = 14;
 
 // Copies a w x h block of `from` at (fx, fy) to `to` at (tx, ty), each pixel
@@ -43,14 +43,14 @@ void copyBlock(const Canvas& from, int32_t fx, int32_t fy, int32_t w, int32_t h,
   to.markAllDrawn();
 }
 
+// The panel's words in the panels' pixel font, whose letters stay apart at
+// 1x; the credits sign comes from the text backend.
 void text(Canvas& c, int32_t x, int32_t y, const char* line) {
-  c.setTextStyle(kTextHeight, 255, 255, 255);
-  c.drawText(x, y, line);
+  drawPanelText(c, x, y, line, 0x00FFFFFF);
 }
 
 void heading(Canvas& c, int32_t x, int32_t y, const char* line) {
-  c.setTextStyle(kTextHeight, 255, 220, 64);
-  c.drawText(x, y, line);
+  drawPanelText(c, x, y, line, 0x00FFDC40);
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ void drawHowToPlay(Canvas& overlay, Canvas& scratch, InputHost host) {
   c.setBrush(16, 20, 56);
   c.drawRect(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
 
-  c.setTextStyle(18, 255, 220, 64);
-  c.drawText(138, 10, "HOW TO PLAY");
+  drawPanelText(c, (kPanelLeft + kPanelRight - panelTextWidth("HOW TO PLAY", 2)) / 2, 8,
+                "HOW TO PLAY", 0x00FFDC40, 2);
 
   int32_t y = 34;
   heading(c, 12, y, "Left, Right");

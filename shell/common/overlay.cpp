@@ -5,6 +5,7 @@
 
 #include "shell/common/about_box.h"
 #include "shell/common/how_to_play.h"
+#include "shell/common/status_marks.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ void composeOverlay(Canvas& overlay, const Canvas& game, const OverlayParts& par
   if (parts.marks != nullptr) drawMarks(overlay, *parts.marks, parts.tick);
   if (parts.stats != nullptr) drawStatsPanel(overlay, *parts.stats);
   if (parts.banner != nullptr) drawBanner(overlay, parts.banner, 150);
+  const CanvasRect corner = marksRect(markCount(parts.paused, parts.muted));
+  drawStatusMarks(overlay, corner.left, corner.top, parts.paused, parts.muted);
   if (parts.howToPlay) drawHowToPlay(overlay, scratch, parts.host);
   if (parts.about != nullptr) copyAt(overlay, *parts.about, kAboutLeft, kAboutTop);
 }

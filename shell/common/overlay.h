@@ -1,6 +1,7 @@
 // What the window shows over the machine, composed in one client-sized
 // canvas: the machine region of the game's back buffer, then the About box,
-// the how-to-play panel and the PAUSE or DEMO banner as they are open. The
+// the how-to-play panel, the PAUSE or DEMO banner and the paused and muted
+// marks as they are open. The
 // game's back buffer itself is never drawn on.
 #pragma once
 
@@ -19,11 +20,21 @@ struct OverlayParts {
   const PlayStats* stats = nullptr;  // the stats panel, when open
   const Marks* marks = nullptr;      // the payout and prize marks showing at `tick`
   int64_t tick = 0;
+
+  // The small paused and muted marks in the corner (status_marks.h).
+  bool paused = false;
+  bool muted = false;
 };
 
-inline bool anyOverlay(const OverlayParts& parts) {
+// Whether anything but the corner marks is shown: only then is the view
+// composed.
+inline bool anyPanel(const OverlayParts& parts) {
   return parts.about != nullptr || parts.howToPlay || parts.banner != nullptr ||
          parts.stats != nullptr || (parts.marks != nullptr && anyMarks(*parts.marks, parts.tick));
+}
+
+inline bool anyOverlay(const OverlayParts& parts) {
+  return anyPanel(parts) || parts.paused || parts.muted;
 }
 
 // Composes `overlay` (attached at the client size) from `game` and `parts`;

@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  // A player who left the game fullscreen gets it fullscreen again, unless
+  // this run asks for a scale of its own.
+  if (settings.fullscreen && !options.scaleGiven) toggleFullscreen(screen);
   const std::optional<IconPicture> icon = readIcoImage("icons/zelvora107.ico", 32);
   if (icon) setWindowIcon(screen, *icon);
   aboutOverlay.attachBuffer(kAboutWidth, kAboutHeight);
@@ -233,12 +236,12 @@ int main(int argc, char** argv) {
   run.showMarks = keep;
   int status = runShell(screen, run, log);
 
-  // The scale the window had last is the next start's.
-  if (keep && !settingsFile.empty() && run.settings.scale != screen.scale) {
-    run.settings.scale = screen.scale;
-    if (!saveSettings(settingsFile, run.settings, error)) {
-      printMessage(error);
-    }
+  // The scale the player chose and fullscreen are the next start's; the
+  // window's size is not.
+  const Settings after =
+      settingsAfterRun(run.settings, options.scaleGiven ? options.scale : 0, isFullscreen(screen));
+  if (keep && !settingsFile.empty() && !(after == run.settings)) {
+    if (!saveSettings(settingsFile, after, error)) printMessage(error);
   }
   stopControllers();
   shutdownCues();

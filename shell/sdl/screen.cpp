@@ -112,7 +112,7 @@ void setWindowIcon(Screen& screen, const IconPicture& icon) {
 namespace {
 
 // Row `row` of the machine as it is to be shown, 1:1: the game's back buffer
-// with the About box over it, white where the game has no buffer. Points into
+// with the About box over it, the margin colour where the game has no buffer. Points into
 // the game's buffer when nothing covers the row, else into `screen.row`.
 const uint32_t* machineRow(Screen& screen, const ConstPixelRows& frame, const ConstPixelRows& box,
                            int32_t aboutX, int32_t aboutY, int32_t row) {
@@ -121,7 +121,7 @@ const uint32_t* machineRow(Screen& screen, const ConstPixelRows& frame, const Co
   const bool whole = frame.pixels != nullptr && frame.width >= kClientWidth && row < frame.height;
   if (whole && !boxed) return frame.pixels + static_cast<size_t>(row) * size_t(frame.pitch);
   const PixelRows line = {screen.row.data(), kClientWidth, 1, kClientWidth};
-  if (!whole) std::fill(screen.row.begin(), screen.row.end(), 0x00FFFFFFu);
+  if (!whole) std::fill(screen.row.begin(), screen.row.end(), kWindowMarginColor);
   scalePixels(frame, {0, row, kClientWidth, 1}, line, 0, 0, 1);
   if (boxed) scalePixels(box, {0, row - aboutY, box.width, 1}, line, aboutX, 0, 1);
   return screen.row.data();
@@ -176,7 +176,10 @@ void presentScreen(Screen& screen, const Canvas& game, const Canvas* about, int3
     refitScreen(screen);
     return;
   }
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+  if (whole) {
+    const auto part = [](int32_t shift) { return static_cast<Uint8>(kWindowMarginColor >> shift); };
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, part(16), part(8), part(0)));
+  }
   SDL_Surface* target = direct ? surface : screen.staging;
   const PixelRows rows = {static_cast<uint32_t*>(target->pixels), target->w, target->h,
                           target->pitch / 4};

@@ -1,7 +1,7 @@
 // The main window and what it shows: the machine region of the back buffer
 // (the 384 x 391 client area of the Windows program) at the largest whole
-// scale the client area holds, nearest neighbour, centred on the window
-// background (white), and the About box over it when open, scaled and placed
+// scale the client area holds, nearest neighbour, centred on the machine's
+// dark surround (kWindowMarginColor), and the About box over it when open, scaled and placed
 // with the machine. An enlarged window shows a larger machine, never more of
 // the back buffer: what lies beyond the machine region is not the machine's.
 #pragma once

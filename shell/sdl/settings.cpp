@@ -51,10 +51,18 @@ bool applyLine(std::string_view line, Settings& settings) {
   if (key == "muted") return parseFlag(value, settings.muted);
   if (key == "scale") return parseNumber(value, 1, kMaxScale, settings.scale);
   if (key == "seen-how-to-play") return parseFlag(value, settings.seenHowToPlay);
+  if (key == "fullscreen") return parseFlag(value, settings.fullscreen);
   return false;
 }
 
 }  // namespace
+
+Settings settingsAfterRun(const Settings& before, int32_t scaleGiven, bool fullscreenAtEnd) {
+  Settings after = before;
+  if (scaleGiven > 0) after.scale = scaleGiven;
+  after.fullscreen = fullscreenAtEnd;
+  return after;
+}
 
 std::string settingsPath() {
   const UserFolder folder = userFolder(UserFiles::Config);
@@ -87,7 +95,7 @@ Settings parseSettings(const std::string& text, const std::string& fileName, std
               firstBad + "'";
     if (badLines > 1) warning += " and " + std::to_string(badLines - 1) + " more bad line(s)";
     warning +=
-        " (known: muted=0|1, scale=1.." + std::to_string(kMaxScale) + ", seen-how-to-play=0|1)";
+        " (known: muted=0|1, scale=1.." + std::to_string(kMaxScale) + ", seen-how-to-play=0|1, fullscreen=0|1)";
   }
   return settings;
 }
@@ -97,6 +105,7 @@ std::string formatSettings(const Settings& settings) {
   text += std::string("muted=") + (settings.muted ? "1" : "0") + "\n";
   if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
   text += std::string("seen-how-to-play=") + (settings.seenHowToPlay ? "1" : "0") + "\n";
+  text += std::string("fullscreen=") + (settings.fullscreen ? "1" : "0") + "\n";
   return text;
 }
 

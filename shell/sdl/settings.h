@@ -4,7 +4,8 @@
 //
 //   # comment
 //   muted=1              0 or 1
-//   scale=3              the last window scale, 1..kMaxScale
+//   scale=3              the scale the player chose with --scale, 1..kMaxScale
+//   fullscreen=1         0 or 1: the game was left in fullscreen
 //   seen-how-to-play=1   0 or 1: the panel shown at the first start was seen
 #pragma once
 
@@ -13,10 +14,19 @@
 
 struct Settings {
   bool muted = false;
-  int32_t scale = 0;  // the last window scale; 0 = not set (fit the display)
+  // The scale the player chose (--scale); 0 = none: the start scale follows
+  // the display. A window resized by hand never changes it.
+  int32_t scale = 0;
   bool seenHowToPlay = false;
+  bool fullscreen = false;  // the next start opens fullscreen
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// What a run leaves for the next start: the scale the player chose with
+// --scale in this run (0: none given, the remembered one stays), and whether
+// the window was fullscreen at the end. The window's own size, however the
+// player dragged it, is not kept: the next start fits the display again.
+Settings settingsAfterRun(const Settings& before, int32_t scaleGiven, bool fullscreenAtEnd);
 
 // A settings file is read only up to this size; the rest is not looked at.
 inline constexpr size_t kMaxSettingsBytes = 64 * 1024;

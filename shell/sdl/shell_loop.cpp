@@ -24,6 +24,7 @@
 #include "shell/common/overlay.h"
 #include "shell/sdl/refill_note.h"
 #include "shell/sdl/saved_game.h"
+#include "shell/common/status_marks.h"
 #include "sound/cue.h"
 #include "sound/cue_sdl.h"
 
@@ -51,9 +52,13 @@ struct LoopState {
   bool statsOpen = false;
   bool statsFailureSaid = false;
   Marks marks;
+  // The paused and muted marks alone, drawn when they change: the window
+  // lays them over the frame without composing the view.
+  Canvas statusMarks;
+  int32_t statusMarksDrawn = -1;  // paused * 2 + muted as last drawn
 };
 
-void present(Screen& screen, ShellRun& run, const LoopState& s) {
+void present(Screen& screen, ShellRun& run, LoopState& s) {
   OverlayParts parts;
   parts.about = s.box.open ? &run.overlay : nullptr;
   parts.howToPlay = s.howToPlay;
@@ -61,10 +66,22 @@ void present(Screen& screen, ShellRun& run, const LoopState& s) {
   parts.stats = s.statsOpen ? &s.stats : nullptr;
   parts.marks = run.showMarks ? &s.marks : nullptr;
   parts.tick = s.ticksDone;
+  parts.paused = s.paused;
+  parts.muted = run.settings.muted;
   const bool refillNote = !s.attract && !parts.howToPlay && parts.about == nullptr &&
                           parts.stats == nullptr && refillNoteShown(run.machine.credits, s.refill);
   if (!anyOverlay(parts) && !refillNote) {
     presentScreen(screen, run.game, nullptr, 0, 0);
+    return;
+  }
+  if (!anyPanel(parts) && !refillNote) {
+    const CanvasRect at = marksRect(markCount(parts.paused, parts.muted));
+    if (const int32_t key = (parts.paused ? 2 : 0) + (parts.muted ? 1 : 0); key != s.statusMarksDrawn) {
+      s.statusMarks.attachBuffer(at.right - at.left, at.bottom - at.top);
+      drawStatusMarks(s.statusMarks, 0, 0, parts.paused, parts.muted);
+      s.statusMarksDrawn = key;
+    }
+    presentScreen(screen, run.game, &s.statusMarks, at.left, at.top);
     return;
   }
   composeOverlay(run.composed, run.game, parts, run.scratch);
@@ -257,6 +274,7 @@ void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDe
       break;
     case InputAction::Mute:
       toggleMute(run);
+      present(screen, run, s);
       break;
     case InputAction::ShowPanel:
       setHeld(screen, run, s, s.paused, true);

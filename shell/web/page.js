@@ -150,6 +150,7 @@
       screenHeight: f("zelvoraScreenHeight", "number", []),
       aboutOpen: f("zelvoraAboutOpen", "number", []),
       statsOpen: f("zelvoraStatsOpen", "number", []),
+      aboutButton: f("zelvoraAboutButton", "number", ["number", "number"]),
       replayState: f("zelvoraReplayState", "string", ["string"]),
       check: f("zelvoraCheck", "string", ["string", "number", "string"]),
       refillShow: f("zelvoraRefillShow", "number", []),
@@ -173,6 +174,11 @@
     page.muted = api.muted() !== 0;
     page.coinKeys = api.coinKeys();
     page.stats = api.statsOpen() !== 0;
+    // The About box's buttons in machine pixels [left, top, right, bottom).
+    if (page.aboutButtons === undefined) {
+      const edges = (part) => [0, 1, 2, 3].map((edge) => api.aboutButton(part, edge));
+      page.aboutButtons = { ok: edges(1), close: edges(2) };
+    }
     creditsOut.value = String(page.credits);
     const pauseButton = document.getElementById("pause-button");
     pauseButton.setAttribute("aria-pressed", String(page.paused));

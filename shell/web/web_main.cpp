@@ -403,6 +403,16 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraRestoreStats(const uint8_t* bytes, int32_t s
   return 1;
 }
 
+// An edge of the About box's OK (part 1) or close (part 2) button in machine
+// pixels, as zelvoraPointer hit-tests it: 0 left, 1 top, 2 right, 3 bottom
+// (right and bottom excluded).
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraAboutButton(int32_t part, int32_t edge) {
+  const CanvasRect r = aboutButtonRect(part == 1   ? AboutPart::Ok
+                                       : part == 2 ? AboutPart::Close
+                                                   : AboutPart::None);
+  return edge == 0 ? r.left : edge == 1 ? r.top : edge == 2 ? r.right : r.bottom;
+}
+
 // Runs what is due at `nowMs`: the tick, the About box's timer. 1 when the
 // screen has changed.
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraTimers(double nowMs) {

@@ -40,6 +40,8 @@ TEST(Settings, ParsesGoodLinesAndIgnoresBadOnesWithOneWarning) {
       {"flag not 0 or 1", "muted=yes\nseen-how-to-play=2\n", Settings{},
        "f:1: ignored 'muted=yes' and 1 more"},
       {"bad value keeps the earlier good one", "scale=4\nscale=-1\n", {false, 4, false}, "f:2:"},
+      {"fullscreen", "fullscreen=1\nscale=2\n", {false, 2, false, true}, ""},
+      {"fullscreen not 0 or 1", "fullscreen=on\n", Settings{}, "f:1: ignored 'fullscreen=on'"},
       {"binary junk", "\x01\xff=\x02\nmuted=1\n", {true, 0, false}, "f:1: ignored '\\x01\\xff"},
   };
   for (const ParseCase& c : cases) {
@@ -58,10 +60,37 @@ TEST(Settings, ParsesGoodLinesAndIgnoresBadOnesWithOneWarning) {
 
 TEST(Settings, FormattedSettingsReadBackTheSame) {
   for (const Settings s :
-       {Settings{}, Settings{true, 1, false}, Settings{false, 8, true}, Settings{true, 0, true}}) {
+       {Settings{}, Settings{true, 1, false}, Settings{false, 8, true}, Settings{true, 0, true},
+        Settings{false, 0, true, true}, Settings{true, 3, false, true}}) {
     std::string warning;
     EXPECT_EQ(parseSettings(formatSettings(s), "f", warning), s);
     EXPECT_EQ(warning, "");
+  }
+}
+
+// What a run leaves for the next start: a chosen scale and fullscreen are
+// kept; the window's size is not (nothing here takes it).
+TEST(Settings, ARunKeepsTheChosenScaleAndFullscreenNeverTheWindowSize) {
+  struct Case {
+    const char* what;
+    Settings before;
+    int32_t scaleGiven;
+    bool fullscreenAtEnd;
+    Settings want;
+  };
+  const Case cases[] = {
+      {"nothing chosen: the display decides next time", {}, 0, false, {}},
+      {"--scale 3 is remembered", {}, 3, false, {false, 3, false, false}},
+      {"--scale 1 replaces a remembered 4", {false, 4, false, false}, 1, false,
+       {false, 1, false, false}},
+      {"no --scale keeps the remembered one", {false, 4, false, false}, 0, false,
+       {false, 4, false, false}},
+      {"left fullscreen", {}, 0, true, {false, 0, false, true}},
+      {"left windowed after a fullscreen start", {false, 0, false, true}, 0, false, {}},
+      {"the other settings ride along", {true, 2, true, false}, 0, true, {true, 2, true, true}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(settingsAfterRun(c.before, c.scaleGiven, c.fullscreenAtEnd), c.want) << c.what;
   }
 }
 

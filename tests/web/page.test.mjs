@@ -381,6 +381,24 @@ describe("live page", () => {
     assert.deepEqual(problems, []);
   });
 
+  // OK and close are finger-sized at the page's scale, and a tap in the middle
+  // of either (down and up there) closes the box.
+  test("the About box's OK and close are at least 48 CSS px and close it when tapped", async (t) => {
+    const { page } = await openPage(t);
+    await page.clock.runFor(1000);
+    const box = await page.locator("#screen").boundingBox();
+    for (const name of ["ok", "close"]) {
+      await page.keyboard.press("F1");
+      const s = await state(page);
+      assert.equal(s.about, true, name);
+      const [left, top, right, bottom] = s.aboutButtons[name];
+      assert.ok((right - left) * s.scale >= 48, `${name} is ${(right - left) * s.scale} CSS px wide`);
+      assert.ok((bottom - top) * s.scale >= 48, `${name} is ${(bottom - top) * s.scale} CSS px high`);
+      await page.mouse.click(box.x + ((left + right) / 2) * s.scale, box.y + ((top + bottom) / 2) * s.scale);
+      assert.equal((await state(page)).about, false, name);
+    }
+  });
+
   // The keys route as in the Linux program (the input core's table): a coin
   // with Ctrl or Shift held too, none with Alt or the logo key; F1 opens the
   // box, Alt+F1 does not. Only the keys the page uses are kept from the browser.

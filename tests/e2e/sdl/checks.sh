@@ -59,9 +59,11 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
   fi
 
   key alt+question
-  check "Alt+? opens the About box: its caption is shown (white)" \
-    shot_until $kShotSeconds about-1 outside-about pixel_is about-1 200 40 FFFFFF
-  check "About box band is black" pixel_is about-1 "$probe_x" "$probe_y" 000000
+  # The box's gold frame (its top edge at y 34) and its dark blue face: no
+  # black band over it.
+  check "Alt+? opens the About box: its gold frame is shown" \
+    shot_until $kShotSeconds about-1 outside-about pixel_is about-1 200 34 E6B428
+  check "... on a dark blue face, no black band" pixel_is about-1 "$probe_x" "$probe_y" 101438
   o_hi=$(last_tick)
   # The machine goes on behind the box: screenshots until the window shows
   # another picture there, for at least 2 more ticks.
@@ -90,7 +92,7 @@ if start_game live --scale 1 --record "$work/live.replay" --trace; then
   c_hi=$(last_tick)
   key F1
   check "F1 opens the About box" shot_until $kShotSeconds about-f1 outside-about \
-    pixel_is about-f1 200 40 FFFFFF
+    pixel_is about-f1 200 34 E6B428
   key Return
   check "Enter closes the About box" shot_until $kShotSeconds closed-2 client \
     pixel_is closed-2 "$probe_x" "$probe_y" "$(pixel before "$probe_x" "$probe_y")"
@@ -190,13 +192,13 @@ if start_game frozen --scale 1 --replay "$demo" --freeze-after $freeze --trace; 
     convert "$work/resized.png" -crop 768x782+256+109 +repage -sample 50% "$work/resized-1x.png" &&
       equal resized-1x reference client
   }
-  resized_shown() { pixel_is resized 1250 100 FFFFFF && halved_resized; }
+  resized_shown() { pixel_is resized 1250 100 000000 && halved_resized; }
   shot_until $kShotSeconds resized client resized_shown
-  check "resized to 1280 x 1000: beside the machine is the white background" \
-    pixel_is resized 1250 100 FFFFFF
+  check "resized to 1280 x 1000: beside the machine is its dark surround, not white" \
+    pixel_is resized 1250 100 000000
   check "resized: the machine is shown 2x, centred" halved_resized
-  check "resized: above and below the machine is white" \
-    eval 'pixel_is resized 640 100 FFFFFF && pixel_is resized 640 900 FFFFFF'
+  check "resized: above and below the machine is dark too" \
+    eval 'pixel_is resized 640 100 000000 && pixel_is resized 640 900 000000'
   python3 "$here/close_window.py" "$win"
   wait_exit
   check "the close box ends the program with status 0" same "$exit_status" "0"

@@ -120,6 +120,8 @@ if start_game paused --player --trace --record "$work/paused.replay"; then
   # The banner's frame runs across the machine at y = 150 (a 2-pixel pen on the edge).
   banner_shown() { [[ $(at pause 200 150) == "$gold" ]]; }
   check "P shows PAUSE over the machine" shot_until $kShotSeconds pause client banner_shown
+  # The marks' gold frames end at x = 380, from y = 4, in the black corner.
+  check "... and the paused mark in the top-right corner" same "$(at pause 379 10)" "$gold"
   p_tick=$(last_tick)
   key Right Left Right
   sleep 1.5
@@ -139,9 +141,13 @@ rm -f "$state"
 printf 'seen-how-to-play=1\nmuted=1\n' >"$settings"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/muted.raw
 if start_game muted --player --trace --record "$work/muted.replay"; then
+  scale=$(scale_of)
   wait_tick 3
   key Right Left Right Left
   more_ticks 6
+  mark_shown() { [[ $(at muted-mark 379 10) == "$gold" ]]; }
+  check "muted: the muted mark shows in the top-right corner" \
+    shot_until $kShotSeconds muted-mark client mark_shown
   quit_game
   replay_record muted "$(last_tick muted)"
   check "the muted run issued cues (zelvora-replay's trace names them)" \
@@ -157,6 +163,9 @@ if start_game unmute --player --trace; then
   check "M unmutes: the settings say muted=0" until_true $kShotSeconds grep -qx 'muted=0' "$settings"
   key Right Left Right Left
   more_ticks 8
+  scale=$(scale_of)
+  mark_gone() { [[ $(at unmuted 379 10) == "000000" ]]; }
+  check "unmuted: the muted mark is gone" shot_until $kShotSeconds unmuted client mark_gone
   quit_game
   check "unmuted, the cues sound (disk audio is not silent)" non_silent "$work/unmuted.raw"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of the window's size: the start scale from the display, a
 # --scale that cannot fit, the picture refitted to a resized window (3x,
-# centred on white) and desktop fullscreen on and off. Run by run_sdl.sh in
+# centred on the machine's dark surround, never white), desktop fullscreen on
+# and off, and the scale the next start takes after a small resize. Run by run_sdl.sh in
 # its Xvfb display:  checks_window.sh <build-dir> <demo.replay> <work-dir>
 #
 # Every game here is frozen after a number of ticks, so what the window must
@@ -41,12 +42,14 @@ shows() {
     equal "$name-1x" "$ref" client &&
     equal "$name-machine" "$name-blocks" "${w}x${h}+0+0"
 }
-# white_around NAME X Y W H: the pixels just outside the machine's box are white.
-white_around() {
+# The margins around the machine: the colour of the frame's own surround.
+dark=000000
+# dark_around NAME X Y W H: the pixels just outside the machine's box are dark.
+dark_around() {
   local name=$1 x=$2 y=$3 w=$4 h=$5 mid_x=$(($2 + $4 / 2)) mid_y=$(($3 + $5 / 2))
-  ((x > 0)) && { pixel_is "$name" $((x - 1)) "$mid_y" FFFFFF || return 1; }
-  ((y > 0)) && { pixel_is "$name" "$mid_x" $((y - 1)) FFFFFF || return 1; }
-  pixel_is "$name" $((x + w)) "$mid_y" FFFFFF && pixel_is "$name" "$mid_x" $((y + h)) FFFFFF
+  ((x > 0)) && { pixel_is "$name" $((x - 1)) "$mid_y" $dark || return 1; }
+  ((y > 0)) && { pixel_is "$name" "$mid_x" $((y - 1)) $dark || return 1; }
+  pixel_is "$name" $((x + w)) "$mid_y" $dark && pixel_is "$name" "$mid_x" $((y + h)) $dark
 }
 
 echo "# start scale (display ${screen_w} x ${screen_h})"
@@ -81,14 +84,14 @@ if start_game resized --scale 1 --replay "$demo" --freeze-after $freeze --trace;
   resized_shown() { [[ $(size_of) == 1200x1180 ]] && shows resized demo 24 3 3; }
   check "resized to 1200 x 1180: each pixel of the frame is a 3 x 3 block, centred" \
     shot_until $kShotSeconds resized client resized_shown
-  check "... on the white background" white_around resized 24 3 1152 1173
-  check "... in the corners too" pixel_is resized 0 0 FFFFFF
-  check "... and at the far corner" pixel_is resized 1199 1179 FFFFFF
+  check "... on the dark background" dark_around resized 24 3 1152 1173
+  check "... in the corners too" pixel_is resized 0 0 $dark
+  check "... and at the far corner" pixel_is resized 1199 1179 $dark
   xdotool windowsize "$win" 500 400
   back_shown() { [[ $(size_of) == 500x400 ]] && shows back demo 58 4 1; }
   check "made small again (500 x 400): the frame 1:1, centred" \
     shot_until $kShotSeconds back client back_shown
-  check "... on white" white_around back 58 4 384 391
+  check "... on the dark background" dark_around back 58 4 384 391
   last_key ctrl+q
   wait_exit
   check "the resized window ends with status 0" same "$exit_status" "0"
@@ -112,7 +115,9 @@ if start_game full --scale 2 --record "$work/full.replay" --freeze-after $freeze
   }
   check "F11: fullscreen, the frame at ${full}x, centred on the whole screen" \
     shot_until $kShotSeconds full client full_shown
-  check "... on white" white_around full "$full_x" "$full_y" $((384 * full)) $((391 * full))
+  check "... on the dark background" dark_around full "$full_x" "$full_y" $((384 * full)) $((391 * full))
+  check "... to the screen's corners" pixel_is full 0 0 $dark
+  check "... and its far corner" pixel_is full $((screen_w - 1)) $((screen_h - 1)) $dark
   key alt+Return
   windowed_shown() { [[ $(size_of) == 768x782 ]] && shows windowed still 0 0 2; }
   check "Alt+Enter: back to the 768 x 782 window, the frame at 2x" \
@@ -130,6 +135,47 @@ if start_game full --scale 2 --record "$work/full.replay" --freeze-after $freeze
 else
   fail "the game starts for fullscreen"
 fi
+
+echo "# the next start's scale"
+# A player's run (--player keeps the settings) made small by hand: the next
+# start still fits the display; fullscreen at the end is remembered.
+settings=$XDG_CONFIG_HOME/zelvora/settings
+mkdir -p "${settings%/*}"
+printf 'seen-how-to-play=1\n' >"$settings"
+if start_game small --player --trace; then
+  wait_tick 2
+  xdotool windowsize "$win" 420 450
+  small_size() { [[ $(size_of) == 420x450 ]]; }
+  until_true $kShotSeconds small_size
+  more_ticks 2
+  last_key ctrl+q
+  wait_exit
+  check "the shrunk player's window ends with status 0" same "$exit_status" "0"
+  check "... and leaves no scale in the settings (not scale=1)" \
+    same "$(grep -c '^scale=' "$settings")" "0"
+  if start_game again --player --trace; then
+    check "the next start opens at the display's start scale again ($start_scale)" \
+      same "$(size_of)" "$((384 * start_scale))x$((391 * start_scale))"
+    key F11
+    full_size() { [[ $(size_of) == "${screen_w}x$screen_h" ]]; }
+    until_true $kShotSeconds full_size
+    last_key ctrl+q
+    wait_exit
+    check "left fullscreen: the settings say fullscreen=1" grep -qx 'fullscreen=1' "$settings"
+    if start_game full-again --player --trace; then
+      check "... and the next start opens fullscreen" until_true $kShotSeconds full_size
+      last_key ctrl+q
+      wait_exit
+    else
+      fail "the game starts fullscreen"
+    fi
+  else
+    fail "the game starts again after the small window"
+  fi
+else
+  fail "the player's game starts for the small window"
+fi
+
 kill "$state_pid" 2>/dev/null
 wait "$state_pid" 2>/dev/null
 

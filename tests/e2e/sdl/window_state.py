@@ -34,6 +34,10 @@ def main() -> int:
     event = xlib.XEvent()
     while True:
         x11.XNextEvent(display, ctypes.byref(event))
+        # A window that is gone is forgotten: X gives its id to the next one.
+        if event.type == xlib.DESTROY_NOTIFY:
+            saved.pop(event.xdestroywindow.window, None)
+            continue
         if event.type != xlib.CLIENT_MESSAGE or event.xclient.message_type != state:
             continue
         message = event.xclient

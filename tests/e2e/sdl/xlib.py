@@ -19,12 +19,24 @@ class XClientMessageEvent(ctypes.Structure):
     ]
 
 
+class XDestroyWindowEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("event", ctypes.c_ulong),
+        ("window", ctypes.c_ulong),
+    ]
+
+
 class XEvent(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent),
-                ("pad", ctypes.c_long * 24)]
+                ("xdestroywindow", XDestroyWindowEvent), ("pad", ctypes.c_long * 24)]
 
 
 CLIENT_MESSAGE = 33
+DESTROY_NOTIFY = 17
 NO_EVENT_MASK = 0
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 CURRENT_TIME = 0
