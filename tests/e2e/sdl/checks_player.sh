@@ -166,8 +166,11 @@ if start_game unmute --player --trace; then
   scale=$(scale_of)
   mark_gone() { [[ $(at unmuted 379 10) == "000000" ]]; }
   check "unmuted: the muted mark is gone" shot_until $kShotSeconds unmuted client mark_gone
+  # Waited for while the game runs: the disk driver writes the cues as they
+  # play, however late the coins' ticks came.
+  check "unmuted, the cues sound (disk audio is not silent)" \
+    until_true $kShotSeconds non_silent "$work/unmuted.raw"
   quit_game
-  check "unmuted, the cues sound (disk audio is not silent)" non_silent "$work/unmuted.raw"
 fi
 export SDL_AUDIODRIVER=dummy
 unset SDL_DISKAUDIOFILE
