@@ -40,10 +40,10 @@ if start_game stats --scale 1 --player --trace --record "$work/stats.replay"; th
   check "P pauses with the panel open" shot_until $kShotSeconds paused client panel_shown paused
   key s
   closed() { ! panel_shown closed; }
-  # The paused machine's frame shows again, the PAUSE banner over it: the
-  # rows above the banner and a prize's mark are the game's frame, where the
-  # panel lay.
-  check "S closes it" shot_until $kShotSeconds closed 384x120+0+0 closed
+  # The paused machine's frame shows again, the PAUSE banner over it and the
+  # paused mark in the top-right corner: the rows between the two are the
+  # game's frame, where the panel lay.
+  check "S closes it" shot_until $kShotSeconds closed 384x120+0+24 closed
   key p
   more_ticks 1
   last_key ctrl+q
