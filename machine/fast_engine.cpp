@@ -396,7 +396,8 @@ void recordThroughWindows(MachineState& m, FastEngineScratch& s, int32_t columns
     const uint64_t* related = m.contact.relatedRow(j);
     forCandidateWords(nearX, nearY, related, j >> 6, s.endWord, bitsAbove(j),
                       [&](int32_t w, uint64_t bits) {
-                        for (; bits; bits &= bits - 1) recordPair(m, j, w * 64 + std::countr_zero(bits));
+                        for (; bits; bits &= bits - 1)
+                          recordPair(m, j, w * 64 + std::countr_zero(bits));
                       });
   }
 }
@@ -501,7 +502,8 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
       } else if (aroundUnsettled && sortIntoCells(s, m, side, across)) {
         recordAroundUnsettled(m, s, side, across, reach);
       } else {
-        recordThroughWindows(m, s, static_cast<int32_t>(columns), static_cast<int32_t>(rows), reach);
+        recordThroughWindows(m, s, static_cast<int32_t>(columns), static_cast<int32_t>(rows),
+                             reach);
       }
     }
   }
