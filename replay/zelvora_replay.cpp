@@ -330,7 +330,8 @@ int run(int argc, char** argv) {
 
   size_t nextKey = 0;
   auto applyKeys = [&](int64_t tickNumber) {
-    nextKey = playKeysOfTick(keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); });
+    nextKey = playKeysOfTick(keys, nextKey, tickNumber,
+                             [](int32_t vk) { dropCoin(machine, vk, tickOutput); });
   };
   auto report = [&](int64_t tickNumber, const std::vector<std::string>& cues) {
     if (!o.trace) return true;

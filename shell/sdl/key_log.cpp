@@ -9,15 +9,15 @@
 #include "machine/insertion.h"
 #include "shell/sdl/write_all.h"
 
-void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk) {
-  dropCoin(m, vk);
+void giveKey(MachineState& m, TickOutput& coming, KeyLog& log, int64_t ticksDone, int32_t vk) {
+  dropCoin(m, vk, coming);
   if (log.recording) log.keys.push_back({ticksDone, vk});
 }
 
-size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
-                      int64_t tickNumber) {
+size_t playReplayKeys(MachineState& m, TickOutput& coming, KeyLog& log,
+                      const std::vector<ReplayKey>& keys, size_t next, int64_t tickNumber) {
   return playKeysOfTick(keys, next, tickNumber,
-                        [&](int32_t vk) { giveKey(m, log, tickNumber, vk); });
+                        [&](int32_t vk) { giveKey(m, coming, log, tickNumber, vk); });
 }
 
 bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 #include "replay/replay_file.h"
 
 struct KeyLog {
@@ -16,13 +17,14 @@ struct KeyLog {
   std::string startState;  // the snapshot the record starts from, beside it; empty for the set-up
 };
 
-// Hands one key-down to the game, `ticksDone` ticks after set-up.
-void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk);
+// Hands one key-down to the game, `ticksDone` ticks after set-up; a coin it
+// drops is a CoinPlaced event of `coming`, the output the next tick fills.
+void giveKey(MachineState& m, TickOutput& coming, KeyLog& log, int64_t ticksDone, int32_t vk);
 
 // Plays the replay keys of tick `tickNumber` (those with that tick, in file
 // order, from `next` on); returns the index of the first key not yet played.
-size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
-                      int64_t tickNumber);
+size_t playReplayKeys(MachineState& m, TickOutput& coming, KeyLog& log,
+                      const std::vector<ReplayKey>& keys, size_t next, int64_t tickNumber);
 
 // Writes the log as a replay file; false with `error` when it can't:
 // "zelvora: cannot write FILE: <the system's reason>".

@@ -94,7 +94,7 @@ void startDemo(ShellRun& run, LoopState& s) {
   setupMachine(run.machine);
   s.ticksDone = 0;
   traceTick(run, s);
-  s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, 0, 0);
+  s.nextReplayKey = playReplayKeys(run.machine, run.output, s.demoLog, *run.demo, 0, 0);
 }
 
 // The player's machine: the replay's snapshot, the saved one, or a new one
@@ -137,7 +137,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
   }
   traceTick(run, s);
   if (run.replay != nullptr) {
-    s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, 0, s.ticksDone);
+    s.nextReplayKey = playReplayKeys(run.machine, run.output, log, *run.replay, 0, s.ticksDone);
   }
 }
 
@@ -197,7 +197,7 @@ void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDe
   switch (decided.action) {
     case InputAction::Game:
       // A replay owns the game's keys; auto-repeats count like Win32's.
-      if (run.replay == nullptr) giveKey(run.machine, log, s.ticksDone, decided.vk);
+      if (run.replay == nullptr) giveKey(run.machine, run.output, log, s.ticksDone, decided.vk);
       break;
     case InputAction::OpenAbout:
       showAbout(screen, run, s);
@@ -306,13 +306,13 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     ++s.ticksDone;
     traceTick(run, s, run.output.cues());
     if (s.attract) {
-      s.nextReplayKey =
-          playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey, s.ticksDone);
+      s.nextReplayKey = playReplayKeys(run.machine, run.output, s.demoLog, *run.demo,
+                                       s.nextReplayKey, s.ticksDone);
       if (s.ticksDone >= run.demoTicks) startDemo(run, s);
     } else {
       if (run.replay != nullptr) {
         s.nextReplayKey =
-            playReplayKeys(run.machine, log, *run.replay, s.nextReplayKey, s.ticksDone);
+            playReplayKeys(run.machine, run.output, log, *run.replay, s.nextReplayKey, s.ticksDone);
       }
       if (s.ticksDone - s.lastSave >= kSaveEveryTicks) saveMachine(run, s);
     }

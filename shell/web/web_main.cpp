@@ -73,7 +73,7 @@ void showAbout(uint64_t nowMs) {
 void act(const InputDecision& decided, uint64_t nowMs) {
   switch (decided.action) {
     case InputAction::Game:
-      dropCoin(machine, decided.vk);
+      dropCoin(machine, decided.vk, tickOutput);
       break;
     case InputAction::OpenAbout:
       showAbout(nowMs);
@@ -288,7 +288,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraCheck(const char* path, double ticks,
   // are not played. Keys before the snapshot's tick are in it already.
   size_t next = 0;
   for (int64_t n = first; n < last; ++n) {
-    next = playKeysOfTick(keys, next, n, [](int32_t vk) { dropCoin(machine, vk); });
+    next = playKeysOfTick(keys, next, n, [](int32_t vk) { dropCoin(machine, vk, tickOutput); });
     zelvoraTick();
   }
   run.line.clear();
