@@ -26,8 +26,9 @@ class FastEngineWork {
   // The working space, made (not zero-filled: every pass writes what it
   // reads) at the first call.
   FastEngineScratch& get() {
-    if (space_ == nullptr) [[unlikely]]
+    if (space_ == nullptr) [[unlikely]] {
       make();
+    }
     return *space_;
   }
   // The working space if it has been made, else null.
