@@ -32,6 +32,7 @@
 #include <cstring>
 #include <limits>
 
+#include "machine/fast_engine_scratch.h"
 #include "machine/machine_rand.h"
 #include "machine/pair_rules.h"
 
@@ -64,8 +65,7 @@ void prefetchRow(const uint64_t* row) {
 
 // Asks for the part of the relation row that the pass reads for its coin
 // kAhead places after coin n (the slots above that coin's word).
-void prefetchRelationsAhead(const MachineState& m, int32_t n) {
-  const FastEngineScratch& s = m.scratch;
+void prefetchRelationsAhead(const MachineState& m, const FastEngineScratch& s, int32_t n) {
   if (n + kAhead >= s.coinCount) return;
   const int32_t next = s.coins[n + kAhead];
   prefetchWords(m.contact.relatedRow(next), next >> 6, s.endWord);
@@ -122,10 +122,9 @@ void forCandidateWords(const uint64_t* a, const uint64_t* b, const uint64_t* c, 
   }
 }
 
-// Collects the coins of a pass into the machine's own scratch space, which
+// Collects the coins of a pass into the machine's own working space, which
 // the passes reuse every tick (the game allocates nothing per tick).
-void collectCoins(MachineState& m, int32_t state, int32_t slotCount) {
-  FastEngineScratch& s = m.scratch;
+void collectCoins(FastEngineScratch& s, const MachineState& m, int32_t state, int32_t slotCount) {
   // Every slot is written and the count advances only past the ones in the
   // state: the states of neighbouring slots follow no pattern a branch could
   // learn.
@@ -258,8 +257,7 @@ bool bonusDrawIsZero(uint32_t before, int32_t n) {
 
 // Coins spread too wide for the window index: every pair of the collected
 // coins in ascending order.
-void resolveAllPairs(MachineState& m, int32_t state, bool bonusRules) {
-  const FastEngineScratch& s = m.scratch;
+void resolveAllPairs(MachineState& m, const FastEngineScratch& s, int32_t state, bool bonusRules) {
   for (int32_t a = 0; a + 1 < s.coinCount; ++a) {
     const int32_t i = s.coins[a];
     for (int32_t b = a + 1; b < s.coinCount; ++b) {
@@ -271,8 +269,7 @@ void resolveAllPairs(MachineState& m, int32_t state, bool bonusRules) {
   }
 }
 
-void recordAllPairs(MachineState& m, int32_t reach) {
-  const FastEngineScratch& s = m.scratch;
+void recordAllPairs(MachineState& m, const FastEngineScratch& s, int32_t reach) {
   for (int32_t a = 0; a + 1 < s.coinCount; ++a) {
     const int32_t j = s.coins[a];
     for (int32_t b = a + 1; b < s.coinCount; ++b) {
@@ -292,8 +289,7 @@ void recordAllPairs(MachineState& m, int32_t reach) {
 // slot order, the coins after it in its x line's list that are not related
 // to it and lie within the gap of it now. Each coin's y is read at its turn,
 // so the pairs after a push see the places the push left.
-void resolveThroughLists(MachineState& m, int32_t state, bool bonusRules) {
-  FastEngineScratch& s = m.scratch;
+void resolveThroughLists(MachineState& m, FastEngineScratch& s, int32_t state, bool bonusRules) {
   const int32_t* const y = m.coinY.data();
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t i = s.coins[n];
@@ -318,16 +314,16 @@ void resolveThroughLists(MachineState& m, int32_t state, bool bonusRules) {
 }  // namespace
 
 void FastEngine::resolveOverlaps(MachineState& m, int32_t state, bool bonusRules) {
-  FastEngineScratch& s = m.scratch;
-  collectCoins(m, state, kCoinSlots);
+  FastEngineScratch& s = m.engineWork.get();
+  collectCoins(s, m, state, kCoinSlots);
   if (s.coinCount < 2) return;
   const int64_t columns = lineCount(s.minX, s.maxX);
   if (columns > kMaxLines) {
-    resolveAllPairs(m, state, bonusRules);
+    resolveAllPairs(m, s, state, bonusRules);
     return;
   }
   buildLists(s, static_cast<int32_t>(columns), m.coinX, s.minX, kOverlapReachX);
-  resolveThroughLists(m, state, bonusRules);
+  resolveThroughLists(m, s, state, bonusRules);
 }
 
 void FastEngine::chainPush(MachineState& m, int32_t i, int32_t step, int32_t state,
@@ -388,25 +384,26 @@ void recordPair(MachineState& m, int32_t j, int32_t k) {
 
 // Every pair of the collected coins within reach that is not yet related,
 // found through the window rows.
-void recordThroughWindows(MachineState& m, int32_t columns, int32_t rows, int32_t reach) {
-  FastEngineScratch& s = m.scratch;
+void recordThroughWindows(MachineState& m, FastEngineScratch& s, int32_t columns, int32_t rows,
+                          int32_t reach) {
   buildWindows(s, s.nearX, columns, m.coinX, s.minX, reach);
   buildWindows(s, s.nearY, rows, m.coinY, s.minY, reach);
   for (int32_t n = 0; n < s.coinCount; ++n) {
     const int32_t j = s.coins[n];
-    prefetchRelationsAhead(m, n);
+    prefetchRelationsAhead(m, s, n);
     const uint64_t* nearX = s.nearX[m.coinX[j] - s.minX].data();
     const uint64_t* nearY = s.nearY[m.coinY[j] - s.minY].data();
     const uint64_t* related = m.contact.relatedRow(j);
     forCandidateWords(nearX, nearY, related, j >> 6, s.endWord, bitsAbove(j),
                       [&](int32_t w, uint64_t bits) {
-                        for (; bits; bits &= bits - 1) recordPair(m, j, w * 64 + std::countr_zero(bits));
+                        for (; bits; bits &= bits - 1)
+                          recordPair(m, j, w * 64 + std::countr_zero(bits));
                       });
   }
 }
 
 // The cells of the collected coins, `side` pixels square, `across` to a row
-// of cells; false when the coins span more cells than the scratch holds.
+// of cells; false when the coins span more cells than the working space holds.
 bool sortIntoCells(FastEngineScratch& s, const MachineState& m, int32_t side, int32_t& across) {
   const int32_t columns = s.maxX - s.minX + 1, rows = s.maxY - s.minY + 1;
   across = (columns - 1) / side + 1;
@@ -450,8 +447,8 @@ bool sortIntoCells(FastEngineScratch& s, const MachineState& m, int32_t side, in
 // through the cells. Each pair is related once: the second of two unsettled
 // members finds it related. The pairs are independent of each other, so
 // their order does not matter.
-void recordAroundUnsettled(MachineState& m, int32_t side, int32_t across, int32_t reach) {
-  FastEngineScratch& s = m.scratch;
+void recordAroundUnsettled(MachineState& m, const FastEngineScratch& s, int32_t side,
+                           int32_t across, int32_t reach) {
   const int32_t down = (s.maxY - s.minY) / side + 1;
   for (int32_t n = 0; n < s.unsettledCount; ++n) {
     const int32_t u = s.unsettled[n];
@@ -480,14 +477,14 @@ void recordAroundUnsettled(MachineState& m, int32_t side, int32_t across, int32_
 void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCount, int32_t reach) {
   slotCount = std::min(slotCount, kCoinSlots);
   if (reach < 0) return;
-  FastEngineScratch& s = m.scratch;
-  collectCoins(m, state, slotCount);
+  FastEngineScratch& s = m.engineWork.get();
+  collectCoins(s, m, state, slotCount);
   SettledContacts* note = settledNoteFor(s, state);
   if (s.coinCount >= 2) {
     const int64_t columns = lineCount(s.minX, s.maxX);
     const int64_t rows = lineCount(s.minY, s.maxY);
     if (columns > kMaxLines || rows > kMaxLines) {
-      recordAllPairs(m, reach);
+      recordAllPairs(m, s, reach);
     } else {
       // Around the unsettled coins when the note holds and they are few
       // enough that looking around each costs less than the windows.
@@ -503,9 +500,10 @@ void FastEngine::recordContacts(MachineState& m, int32_t state, int32_t slotCoun
       if (aroundUnsettled && s.unsettledCount == 0) {
         // Nothing moved: every pair within reach is related already.
       } else if (aroundUnsettled && sortIntoCells(s, m, side, across)) {
-        recordAroundUnsettled(m, side, across, reach);
+        recordAroundUnsettled(m, s, side, across, reach);
       } else {
-        recordThroughWindows(m, static_cast<int32_t>(columns), static_cast<int32_t>(rows), reach);
+        recordThroughWindows(m, s, static_cast<int32_t>(columns), static_cast<int32_t>(rows),
+                             reach);
       }
     }
   }
@@ -540,7 +538,7 @@ void relateDropped(MachineState& m, int32_t t, int32_t v) {
 
 // The field coins of the coin pass in progress, bucketed by place (columns
 // and bands modulo their counts): a linked list per bucket through the
-// scratch's dropNext.
+// working space's dropNext.
 //
 // What keeps it exact: during a coin pass a slot's state changes only when
 // the pass visits that slot, a coin that is or becomes OnField does not move
@@ -587,8 +585,7 @@ void forEachStretch(int32_t p, int32_t reach, int32_t shift, Visit&& visit) {
   }
 }
 
-void makeDropIndex(MachineState& m) {
-  Scratch& s = m.scratch;
+void makeDropIndex(Scratch& s, const MachineState& m) {
   s.dropHead.fill(-1);
   s.dropIndexed.fill(0);
   // The field coins first (every slot is written and the count advances past
@@ -621,21 +618,22 @@ void indexFieldCoin(Scratch& s, int32_t slot, int32_t x, int32_t y) {
 }  // namespace
 
 void FastEngine::beginCoinPass(MachineState& m) {
-  m.scratch.coinPassOpen = true;
-  m.scratch.dropIndexMade = false;
+  FastEngineScratch& s = m.engineWork.get();
+  s.coinPassOpen = true;
+  s.dropIndexMade = false;
 }
 
 void FastEngine::endCoinPass(MachineState& m) {
-  m.scratch.coinPassOpen = false;
+  if (FastEngineScratch* s = m.engineWork.made()) s->coinPassOpen = false;
 }
 
 void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
   if (m.coinState[t] != OnField) return;  // only field coins are related here
-  FastEngineScratch& s = m.scratch;
+  FastEngineScratch& s = m.engineWork.get();
   const int32_t tx = m.coinX[t];
   if (s.coinPassOpen) {
     // Within a coin pass: only the buckets of the places within reach.
-    if (!s.dropIndexMade) makeDropIndex(m);
+    if (!s.dropIndexMade) makeDropIndex(s, m);
     const int32_t ty = m.coinY[t];
     forEachStretch(ty, kDropReachY, Scratch::kDropBandShift, [&](uint32_t band) {
       forEachStretch(tx, kDropReachX, Scratch::kDropColumnShift, [&](uint32_t column) {
@@ -669,5 +667,8 @@ void FastEngine::recordDropContacts(MachineState& m, int32_t t) {
 void FastEngine::clearContacts(MachineState& m, int32_t t) {
   const uint64_t before = m.contact.epoch();
   m.contact.clearSlot(t);
-  for (SettledContacts& note : m.scratch.settledNotes) forgetSettledSlot(note, m.contact, before, t);
+  // A machine with no working space yet has no notes to keep up.
+  FastEngineScratch* s = m.engineWork.made();
+  if (s == nullptr) return;
+  for (SettledContacts& note : s->settledNotes) forgetSettledSlot(note, m.contact, before, t);
 }

@@ -21,7 +21,7 @@ struct FastEngine {
   // find the field coins near a dropped coin through an index built once per
   // pass instead of a sweep over every slot. Between them only the coin pass
   // may change the machine's coins. Without them (a lone call) it sweeps.
-  // The index lies in the machine's own scratch space.
+  // The index lies in the machine's own working space.
   static void beginCoinPass(MachineState& m);
   static void endCoinPass(MachineState& m);
 };

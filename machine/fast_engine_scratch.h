@@ -1,18 +1,21 @@
 // The working space of the fast engine's passes (machine/fast_engine.cpp).
-// Every machine owns one, so two machines in one process never share it. It
-// is not part of the game's state: the state hash, snapshots and machine
-// comparisons leave it out, and a copied machine starts with empty working arrays.
-// Its arrays are filled by each pass before they are read, so they are left
-// uninitialised rather than cleared whenever a machine is made. Only the
-// record passes' notes of settled coins outlive a pass; a copy takes them
-// over, since they hold for the copy's coins and relations too.
+// It is not part of the game's state: the state hash, snapshots and machine
+// comparisons leave it out. Every machine owns one of its own on the heap,
+// through its FastEngineWork handle (machine/fast_engine_work.h), so the
+// machine record holds what a snapshot holds and two machines in one
+// process never share a space. Its arrays are filled by each pass before they
+// are read, so they are left uninitialised rather than cleared whenever a
+// space is made. Only the record passes' notes of settled coins outlive a
+// pass; a copy takes them over, since they hold for the copy's coins and
+// relations too.
 //
-// It stays inside the machine for those notes: they describe this machine's
-// coins and relations, and a copied table keeps its epoch, so notes kept
-// beside a machine would still pass their check after the machine was put
-// back to a copy of itself taken earlier (a benchmark's prepared machine, a
-// game rewound to a kept copy) and leave out pairs to relate. Inside, every
-// copy carries the notes that belong to its coins.
+// The notes go with their machine's copies: they describe this machine's
+// coins and relations, and a copied table keeps its epoch, so notes that
+// stayed behind when a machine was put back to a copy of itself taken
+// earlier (a benchmark's prepared machine, a game rewound to a kept copy)
+// would still pass their check and leave out pairs to relate. Copying a
+// machine copies its notes into the target's space, so every copy carries
+// the notes that belong to its coins.
 #pragma once
 
 #include <array>

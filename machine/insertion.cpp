@@ -40,11 +40,6 @@ int32_t dropFromChute(MachineState& m, int32_t key) {
 }
 }  // namespace
 
-int32_t dropCoin(MachineState& m, int32_t key) {
-  dropFromChute(m, key);
-  return 0;
-}
-
 int32_t dropCoin(MachineState& m, int32_t key, TickOutput& coming) {
   const int32_t t = dropFromChute(m, key);
   if (t >= 0) {

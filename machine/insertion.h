@@ -16,11 +16,9 @@ void spawnFallingCoin(MachineState& m, int32_t t, int32_t x);
 // A key-down of the main window, as a Win32 virtual-key code (kVkLeft and
 // kVkRight are the two the game acts on). Left and Right drop a coin from their chute
 // for one credit; the credit is taken only when a free slot takes the coin.
-// Returns 0 for every key.
-int32_t dropCoin(MachineState& m, int32_t key);
-// The same, and a coin dropped is a CoinPlaced event of the coming tick: it
-// goes first into the record that tick fills (tick_output.h), and the tick's
-// own events follow it.
+// A coin dropped is a CoinPlaced event of the coming tick: it goes first into
+// the record that tick fills (tick_output.h), and the tick's own events
+// follow it. Returns 0 for every key.
 int32_t dropCoin(MachineState& m, int32_t key, TickOutput& coming);
 
 // While a shower is due, kShowerCoinsPerTick new falling coins spread between

@@ -15,7 +15,7 @@
 #include "catalog/geometry.h"
 #include "catalog/rect.h"
 #include "machine/contact_table.h"
-#include "machine/fast_engine_scratch.h"
+#include "machine/fast_engine_work.h"
 
 // State of a coin slot.
 enum CoinState : int32_t {
@@ -76,13 +76,15 @@ struct MachineState {
 
   uint32_t machineRand = 1;  // state of the one random source
 
-  // Working space of the fast engine's passes; not part of the game's state.
-  FastEngineScratch scratch;
+  // The fast engine's working space, on the heap; not part of the game's
+  // state. A copy of the machine gets its own (fast_engine_work.h).
+  FastEngineWork engineWork;
 };
 
 // Puts a machine back to its start values, where it lies: every slot Free at
 // position 0, no relations, every field as at program start. The record is
-// megabytes, so it is rebuilt in place rather than replaced by a fresh copy.
+// megabytes, so it is rebuilt in place rather than replaced by a fresh copy;
+// the engine's working space stays, with its notes forgotten.
 void resetMachine(MachineState& m);
 
 // The named lines of the machine. The ones that depend on `stroke` move 8

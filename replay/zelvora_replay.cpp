@@ -409,7 +409,7 @@ int run(int argc, char** argv) {
   size_t nextKey = 0;
   auto applyKeys = [&](int64_t tickNumber) {
     nextKey = playInputsOfTick(
-        keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk); },
+        keys, nextKey, tickNumber, [](int32_t vk) { dropCoin(machine, vk, tickOutput); },
         [](int32_t medals) { refillMedals(machine, medals, tickOutput); });
   };
   // `events`: those of the tick just done (its refills show); none for the

@@ -10,22 +10,22 @@
 #include "machine/insertion.h"
 #include "shell/sdl/write_all.h"
 
-void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk) {
-  dropCoin(m, vk);
+void giveKey(MachineState& m, TickOutput& coming, KeyLog& log, int64_t ticksDone, int32_t vk) {
+  dropCoin(m, vk, coming);
   if (log.recording) log.keys.push_back({ticksDone, vk});
 }
 
-void giveRefill(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t medals,
-                TickOutput& coming) {
+void giveRefill(MachineState& m, TickOutput& coming, KeyLog& log, int64_t ticksDone,
+                int32_t medals) {
   refillMedals(m, medals, coming);
   if (log.recording) log.keys.push_back({ticksDone, 0, medals});
 }
 
-size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
-                      int64_t tickNumber, TickOutput& coming) {
+size_t playReplayKeys(MachineState& m, TickOutput& coming, KeyLog& log,
+                      const std::vector<ReplayKey>& keys, size_t next, int64_t tickNumber) {
   return playInputsOfTick(
-      keys, next, tickNumber, [&](int32_t vk) { giveKey(m, log, tickNumber, vk); },
-      [&](int32_t medals) { giveRefill(m, log, tickNumber, medals, coming); });
+      keys, next, tickNumber, [&](int32_t vk) { giveKey(m, coming, log, tickNumber, vk); },
+      [&](int32_t medals) { giveRefill(m, coming, log, tickNumber, medals); });
 }
 
 bool writeKeyLog(const KeyLog& log, const std::string& path, std::string& error) {

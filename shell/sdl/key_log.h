@@ -18,19 +18,20 @@ struct KeyLog {
   std::string startState;  // the snapshot the record starts from, beside it; empty for the set-up
 };
 
-// Hands one key-down to the game, `ticksDone` ticks after set-up.
-void giveKey(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t vk);
+// Hands one key-down to the game, `ticksDone` ticks after set-up; a coin it
+// drops is a CoinPlaced event of `coming`, the output the next tick fills.
+void giveKey(MachineState& m, TickOutput& coming, KeyLog& log, int64_t ticksDone, int32_t vk);
 
 // Gives `medals` refilled medals to the game, `ticksDone` ticks after set-up,
 // as an event of the coming tick in `coming`.
-void giveRefill(MachineState& m, KeyLog& log, int64_t ticksDone, int32_t medals,
-                TickOutput& coming);
+void giveRefill(MachineState& m, TickOutput& coming, KeyLog& log, int64_t ticksDone,
+                int32_t medals);
 
 // Plays the replay inputs of tick `tickNumber` (those with that tick, in file
-// order, from `next` on: keys, and refills into `coming`); returns the index
-// of the first input not yet played.
-size_t playReplayKeys(MachineState& m, KeyLog& log, const std::vector<ReplayKey>& keys, size_t next,
-                      int64_t tickNumber, TickOutput& coming);
+// order, from `next` on: keys, and refills, their events into `coming`);
+// returns the index of the first input not yet played.
+size_t playReplayKeys(MachineState& m, TickOutput& coming, KeyLog& log,
+                      const std::vector<ReplayKey>& keys, size_t next, int64_t tickNumber);
 
 // Writes the log as a replay file; false with `error` when it can't:
 // "zelvora: cannot write FILE: <the system's reason>".

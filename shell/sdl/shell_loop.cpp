@@ -151,7 +151,7 @@ void startDemo(ShellRun& run, LoopState& s) {
   setupMachine(run.machine);
   s.ticksDone = 0;
   traceTick(run, s);
-  s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, 0, 0, run.output);
+  s.nextReplayKey = playReplayKeys(run.machine, run.output, s.demoLog, *run.demo, 0, 0);
 }
 
 // The player's machine: the replay's snapshot, the saved one, or a new one
@@ -198,7 +198,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
   }
   traceTick(run, s);
   if (run.replay != nullptr) {
-    s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, 0, s.ticksDone, run.output);
+    s.nextReplayKey = playReplayKeys(run.machine, run.output, log, *run.replay, 0, s.ticksDone);
   }
 }
 
@@ -258,7 +258,7 @@ void act(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log, const InputDe
   switch (decided.action) {
     case InputAction::Game:
       // A replay owns the game's keys; auto-repeats count like Win32's.
-      if (run.replay == nullptr) giveKey(run.machine, log, s.ticksDone, decided.vk);
+      if (run.replay == nullptr) giveKey(run.machine, run.output, log, s.ticksDone, decided.vk);
       break;
     case InputAction::OpenAbout:
       showAbout(screen, run, s);
@@ -375,19 +375,19 @@ void runTimers(Screen& screen, ShellRun& run, LoopState& s, KeyLog& log) {
     addMarks(s.marks, run.output, s.ticksDone);
     if (!s.attract) countTick(s.stats, run.output, run.machine.credits);
     if (s.attract) {
-      s.nextReplayKey = playReplayKeys(run.machine, s.demoLog, *run.demo, s.nextReplayKey,
-                                       s.ticksDone, run.output);
+      s.nextReplayKey = playReplayKeys(run.machine, run.output, s.demoLog, *run.demo,
+                                       s.nextReplayKey, s.ticksDone);
       if (s.ticksDone >= run.demoTicks) startDemo(run, s);
     } else {
       if (run.replay != nullptr) {
-        s.nextReplayKey = playReplayKeys(run.machine, log, *run.replay, s.nextReplayKey,
-                                         s.ticksDone, run.output);
+        s.nextReplayKey = playReplayKeys(run.machine, run.output, log, *run.replay,
+                                         s.nextReplayKey, s.ticksDone);
       }
       // The service medal, before any key of the coming tick; a replay
       // brings its own refills (the clock still runs for what is shown).
       const RefillStep refill = refillClockTick(s.refill, run.machine.credits);
       if (run.replay == nullptr && refill.medals > 0) {
-        giveRefill(run.machine, log, s.ticksDone, refill.medals, run.output);
+        giveRefill(run.machine, run.output, log, s.ticksDone, refill.medals);
       }
       if (s.ticksDone - s.lastSave >= kSaveEveryTicks) saveMachine(run, s);
     }

@@ -109,7 +109,7 @@ void act(const InputDecision& decided, uint64_t nowMs) {
   switch (decided.action) {
     case InputAction::Game:
       if (isCoinKey(decided.vk)) ++run.coinKeys;
-      dropCoin(machine, decided.vk);
+      dropCoin(machine, decided.vk, tickOutput);
       break;
     case InputAction::OpenAbout:
       showAbout(nowMs);
@@ -498,7 +498,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraCheck(const char* path, double ticks,
   size_t next = 0;
   for (int64_t n = first; n < last; ++n) {
     next = playInputsOfTick(
-        keys, next, n, [](int32_t vk) { dropCoin(machine, vk); },
+        keys, next, n, [](int32_t vk) { dropCoin(machine, vk, tickOutput); },
         [](int32_t medals) { refillMedals(machine, medals, tickOutput); });
     zelvoraTick();
   }

@@ -70,7 +70,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       attach(gameCanvas, window, kFrameWidth, kFrameHeight);
       SetTimer(window, kTickTimer, kTickMilliseconds, nullptr);
       setupMachine(machine);
-      testHooksAfterSetup(machine, window);
+      testHooksAfterSetup(machine, tickOutput, window);
       return 0;
     case WM_TIMER:
       // Every timer message is one tick, whatever its id.
@@ -89,7 +89,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_KEYDOWN:
       // Auto-repeats included; dropCoin acts on Left and Right only.
-      dropCoin(machine, static_cast<int32_t>(wParam));
+      dropCoin(machine, static_cast<int32_t>(wParam), tickOutput);
       testHooksAfterKey(machine, window);
       return 0;
     case WM_COMMAND:

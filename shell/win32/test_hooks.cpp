@@ -47,6 +47,7 @@ int64_t ticksDone = 0;
 int64_t freezeAfter = -1;
 bool fullClear = false;
 MachineState* machineSeen = nullptr;
+TickOutput* outputSeen = nullptr;
 HWND mainWindow = nullptr;
 
 int64_t startCredits = 0;
@@ -215,7 +216,8 @@ LRESULT CALLBACK creationHookProc(int code, WPARAM wParam, LPARAM lParam) {
 
 // Key-downs of the replay that arrive once `ticksDone` ticks are complete.
 void applyReplayKeys(MachineState& m) {
-  nextKey = playKeysOfTick(replayKeys, nextKey, ticksDone, [&](int32_t vk) { dropCoin(m, vk); });
+  nextKey = playKeysOfTick(replayKeys, nextKey, ticksDone,
+                           [&](int32_t vk) { dropCoin(m, vk, *outputSeen); });
 }
 
 // The main window's procedure with the test messages and counters in front
@@ -266,8 +268,9 @@ LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-void testHooksAfterSetup(MachineState& m, HWND window) {
+void testHooksAfterSetup(MachineState& m, TickOutput& coming, HWND window) {
   machineSeen = &m;
+  outputSeen = &coming;
   mainWindow = window;
   if (const char* path = std::getenv("ZELVORA_REPLAY"); path != nullptr && *path != '\0') {
     ReplayParse parsed = readReplayFile(path);

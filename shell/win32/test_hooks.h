@@ -12,14 +12,16 @@
 #include <windows.h>
 
 #include "machine/machine_state.h"
+#include "output/tick_output.h"
 
 #ifdef ZELVORA_TEST_BUILD
-void testHooksAfterSetup(MachineState& m, HWND window);
+// `coming`: the output the next tick fills, where replay keys put their coins.
+void testHooksAfterSetup(MachineState& m, TickOutput& coming, HWND window);
 bool testHooksTickAllowed();
 void testHooksAfterTick(MachineState& m, HWND window);
 void testHooksAfterKey(MachineState& m, HWND window);
 #else
-inline void testHooksAfterSetup(MachineState&, HWND) {}
+inline void testHooksAfterSetup(MachineState&, TickOutput&, HWND) {}
 inline bool testHooksTickAllowed() {
   return true;
 }

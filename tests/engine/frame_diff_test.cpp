@@ -222,7 +222,7 @@ TEST_P(FramePictures, TicksDrawThePlainRenderersFrames) {
           << name << " frame of tick " << n << ": "
           << firstDifference(*referenceCanvas, *fastCanvas);
       // A coin from each chute now and then, so falling coins are drawn.
-      if (n % 3 == 1) dropCoin(*machine, n % 2 == 0 ? kVkLeft : kVkRight);
+      if (n % 3 == 1) dropCoin(*machine, n % 2 == 0 ? kVkLeft : kVkRight, *out);
     }
   }
   // Without a back picture there is no fast clear (the whole canvas is
@@ -310,7 +310,7 @@ TEST_P(FramePictures, ReplacedPicturesShowFromTheNextFrame) {
   const SpriteFiles& falling = spriteFiles(SpriteId::FallingCoin);
   const SpriteFiles& lying = spriteFiles(SpriteId::LyingCoin);
   for (int32_t n = 1; n <= 14; ++n) {
-    if (n % 2 == 1) dropCoin(*fast, kVkLeft);  // falling coins to draw
+    if (n % 2 == 1) dropCoin(*fast, kVkLeft, *out);  // falling coins to draw
     if (n == 3) writePair(dir, lying.image, lying.mask, stripes, 15);
     if (n == 4) writePair(dir, falling.image, falling.mask, keepsBits, 15);
     if (n == 8) writePair(dir, lying.image, lying.mask, rimmedDisc, 15);

@@ -1,6 +1,9 @@
 // Machines in one process are independent of each other: two machines ticked
-// by turns give exactly what each gives alone, and setting up a used machine
-// gives exactly the machine and the frames a fresh one gives.
+// by turns give exactly what each gives alone, setting up a used machine
+// gives exactly the machine and the frames a fresh one gives, a copy of a
+// machine goes on exactly as the original does, and a machine put back to an
+// earlier copy of itself goes on exactly as that copy. Each machine has a fast
+// engine working space of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,9 +14,11 @@
 #include "graphics/canvas.h"
 #include "graphics/frame_hash.h"
 #include "graphics/sprite_cache.h"
+#include "machine/fast_engine_scratch.h"
 #include "machine/insertion.h"
 #include "machine/trace.h"
 #include "replay/load_states.h"
+#include "replay/snapshot.h"
 #include "tests/engine/machine_compare.h"
 #include "tests/reference/game_tick.h"
 
@@ -66,11 +71,15 @@ std::string playTick(Cabinet& c, const Play& play, int32_t n) {
   }
   const std::string line = traceLine(*c.machine, n, cueFileNames(c.output->cues())) +
                            " frame=" + frameHashText(*c.canvas);
-  if (n % play.keyEvery == 0) dropCoin(*c.machine, n % 2 == 0 ? kVkLeft : kVkRight);
+  if (n % play.keyEvery == 0) dropCoin(*c.machine, n % 2 == 0 ? kVkLeft : kVkRight, *c.output);
   return line;
 }
 
 constexpr int32_t kTicks = 30;
+
+const FastEngineScratch* spaceOf(const Cabinet& c) {
+  return c.machine->engineWork.made();
+}
 
 TEST_F(SeparateMachines, TicksByTurnsGiveWhatEachMachineGivesAlone) {
   const struct {
@@ -132,6 +141,95 @@ TEST_F(SeparateMachines, SetupOfAUsedMachineGivesTheFreshSetup) {
     start(again, {nullptr, 1});
     ASSERT_EQ(machineDifference(*again.machine, *used.machine), "");
     EXPECT_EQ(playTick(used, {nullptr, 1}, 1), freshLine);
+  }
+}
+
+// A copy made anew, one into a machine that has never ticked and one into a
+// used machine each get working space of their own and the original's notes
+// of settled coins, and go on tick by tick exactly as the original.
+TEST_F(SeparateMachines, CopiesGoOnAsTheOriginalDoes) {
+  for (const Play& play : {Play{nullptr, 2}, Play{"busy", 3}}) {
+    SCOPED_TRACE(play.load ? play.load : "set-up");
+    Cabinet original;
+    start(original, play);
+    for (int32_t n = 1; n <= 10; ++n) playTick(original, play, n);
+
+    Cabinet made, blank, used;
+    made.machine = std::make_unique<MachineState>(*original.machine);
+    made.canvas->attachBuffer(1200, 800);
+    blank.canvas->attachBuffer(1200, 800);
+    ASSERT_EQ(spaceOf(blank), nullptr);
+    *blank.machine = *original.machine;
+    start(used, {"full", 1});
+    playTick(used, {"full", 1}, 1);
+    const FastEngineScratch* usedSpace = spaceOf(used);
+    *used.machine = *original.machine;
+    EXPECT_EQ(spaceOf(used), usedSpace) << "a copy into a machine with a space reuses it";
+
+    const FastEngineScratch* spaces[] = {spaceOf(original), spaceOf(made), spaceOf(blank),
+                                         spaceOf(used)};
+    for (size_t a = 0; a < std::size(spaces); ++a) {
+      ASSERT_NE(spaces[a], nullptr);
+      for (size_t b = a + 1; b < std::size(spaces); ++b) EXPECT_NE(spaces[a], spaces[b]);
+    }
+    for (const FastEngineScratch* copy : {spaceOf(made), spaceOf(blank), spaceOf(used)}) {
+      for (size_t k = 0; k < copy->settledNotes.size(); ++k) {
+        EXPECT_NE(spaceOf(original)->settledNotes[k].epoch, 0u) << "note " << k;
+        EXPECT_EQ(copy->settledNotes[k].epoch, spaceOf(original)->settledNotes[k].epoch)
+            << "note " << k;
+      }
+    }
+    for (int32_t n = 11; n <= kTicks; ++n) {
+      const std::string line = playTick(original, play, n);
+      ASSERT_EQ(playTick(made, play, n), line) << "the copy made anew, tick " << n;
+      ASSERT_EQ(playTick(blank, play, n), line) << "the copy into a new machine, tick " << n;
+      ASSERT_EQ(playTick(used, play, n), line) << "the copy into a used machine, tick " << n;
+    }
+  }
+}
+
+// Every tick is played, undone by putting the machine back to a copy of
+// itself kept from before the tick, and played again, twice: each time it
+// gives the line and frame of the machine played straight on. The kept copy
+// is a machine copied (with the notes of its settled coins) or one decoded
+// from a snapshot (with no working space yet); either way the notes the
+// machine took in the undone tick must not outlive it, though from the second
+// time on the table it is put back to has the epoch they were taken under
+// whenever that tick removed no relation.
+TEST_F(SeparateMachines, AMachinePutBackToAnEarlierCopyGoesOnAsTheCopy) {
+  constexpr int32_t kRewound = 20;
+  enum class Kept { Copy, Snapshot };
+  for (const Play& play : {Play{nullptr, 2}, Play{"busy", 3}}) {
+    std::vector<std::string> straight;
+    {
+      Cabinet c;
+      start(c, play);
+      for (int32_t n = 1; n <= kRewound; ++n) straight.push_back(playTick(c, play, n));
+    }
+    for (const Kept kept : {Kept::Copy, Kept::Snapshot}) {
+      SCOPED_TRACE(std::string(play.load ? play.load : "set-up") +
+                   (kept == Kept::Copy ? ", a copy" : ", a snapshot"));
+      Cabinet c;
+      start(c, play);
+      auto copy = std::make_unique<MachineState>();
+      for (int32_t n = 1; n <= kRewound; ++n) {
+        if (kept == Kept::Copy) {
+          *copy = *c.machine;
+        } else {
+          copy = std::make_unique<MachineState>();
+          const std::vector<uint8_t> bytes = encodeSnapshot(*c.machine, n - 1);
+          int64_t tick = 0;
+          std::string error;
+          ASSERT_TRUE(decodeSnapshot(bytes.data(), bytes.size(), *copy, tick, error)) << error;
+          ASSERT_EQ(copy->engineWork.made(), nullptr);
+        }
+        ASSERT_EQ(playTick(c, play, n), straight[n - 1]) << "tick " << n;
+        for (int32_t again = 1; again <= 2; ++again) {
+          *c.machine = *copy;
+          ASSERT_EQ(playTick(c, play, n), straight[n - 1]) << "tick " << n << ", again " << again;
+        }
+      }
+    }
   }
 }
 

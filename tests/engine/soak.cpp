@@ -43,13 +43,13 @@ bool parseNumber(const char* text, uint64_t& value) {
 
 // The keys of one tick: mostly nothing, sometimes a drop from either chute,
 // now and then a burst or a key the game ignores.
-void pressRandomKeys(MachineState& m, std::mt19937& g) {
+void pressRandomKeys(MachineState& m, TickOutput& out, std::mt19937& g) {
   if (g() % 6 != 0) return;
   const int presses = g() % 10 == 0 ? 1 + static_cast<int>(g() % 8) : 1;
   for (int n = 0; n < presses; ++n) {
     const auto pick = g() % 20;
     const int32_t key = pick < 9 ? kVkLeft : pick < 18 ? kVkRight : static_cast<int32_t>(g() % 256);
-    dropCoin(m, key);
+    dropCoin(m, key, out);
   }
 }
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       int32_t inPlay = 0;
       for (int32_t s : machine->coinState) inPlay += s != Free;
       if (inPlay > mostInPlay) mostInPlay = inPlay;
-      pressRandomKeys(*machine, g);
+      pressRandomKeys(*machine, *out, g);
     }
   }
   std::printf(

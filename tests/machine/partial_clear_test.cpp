@@ -253,8 +253,8 @@ TEST(PartialClear, FramesEqualFullyClearedFrames) {
       ASSERT_TRUE(sameFrame(partial.canvas, full.canvas))
           << "tick " << n << ": " << firstDifference(partial.canvas, full.canvas);
       if (n % 3 == 0) {
-        dropCoin(*a, n % 2 ? kVkLeft : kVkRight);
-        dropCoin(*b, n % 2 ? kVkLeft : kVkRight);
+        dropCoin(*a, n % 2 ? kVkLeft : kVkRight, testOutput());
+        dropCoin(*b, n % 2 ? kVkLeft : kVkRight, testOutput());
       }
       if (n == 100) a->showerCoins = b->showerCoins = 300;
       if (n == 120) a->magicPending = b->magicPending = 1;

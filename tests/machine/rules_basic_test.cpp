@@ -72,18 +72,18 @@ TEST(Setup, FirstTickPutsTheFrontCoinsOnTheField) {
 TEST(DropCoin, KeysAndCredits) {
   auto m = emptyMachine();
   m->credits = 1;
-  for (int32_t key : {0x26, 0x28, 0x41, 0x20}) EXPECT_EQ(dropCoin(*m, key), 0);
+  for (int32_t key : {0x26, 0x28, 0x41, 0x20}) EXPECT_EQ(dropCoin(*m, key, testOutput()), 0);
   EXPECT_EQ(m->credits, 1);
-  dropCoin(*m, kVkRight);
+  dropCoin(*m, kVkRight, testOutput());
   EXPECT_EQ(m->credits, 0);
   EXPECT_EQ(m->coinState[0], Dropping);
   EXPECT_EQ(m->coinX[0], 238);
   EXPECT_EQ(m->coinY[0], 10);
   EXPECT_EQ(m->coinVy[0], 0);
-  dropCoin(*m, kVkLeft);  // no credit left
+  dropCoin(*m, kVkLeft, testOutput());  // no credit left
   EXPECT_EQ(m->coinState[1], Free);
   m->credits = 5;
-  dropCoin(*m, kVkLeft);
+  dropCoin(*m, kVkLeft, testOutput());
   EXPECT_EQ(m->coinX[1], 160);
   EXPECT_EQ(m->machineRand, 1u);  // dropping takes no draw
 }
@@ -94,7 +94,7 @@ TEST(DropCoin, ReusesTheLowestFreeSlot) {
   for (int32_t i = 0; i < 10; ++i) putCoin(*m, i, OnField, 150, 200);
   m->coinState[5] = Free;
   m->coinVy[5] = 42;
-  dropCoin(*m, kVkRight);
+  dropCoin(*m, kVkRight, testOutput());
   EXPECT_EQ(m->coinState[5], Dropping);
   EXPECT_EQ(m->coinVy[5], 0);
 }
@@ -103,8 +103,8 @@ TEST(DropCoin, WithEveryNormalSlotInPlayTheCreditIsKept) {
   auto m = emptyMachine();
   m->credits = 4;
   for (int32_t i = 0; i < kBonusFirst; ++i) putCoin(*m, i, OnField, 150, 200);
-  dropCoin(*m, kVkRight);
-  dropCoin(*m, kVkLeft);
+  dropCoin(*m, kVkRight, testOutput());
+  dropCoin(*m, kVkLeft, testOutput());
   EXPECT_EQ(m->credits, 4);
   for (int32_t i = kBonusFirst; i < kCoinSlots; ++i) ASSERT_EQ(m->coinState[i], Free);
 }

@@ -55,7 +55,7 @@ std::vector<std::string> play(MachineState& m, Canvas& canvas, TickOutput& out,
   atLine(from);
   size_t next = 0;
   for (int64_t n = from;;) {
-    next = playKeysOfTick(keys, next, n, [&](int32_t vk) { dropCoin(m, vk); });
+    next = playKeysOfTick(keys, next, n, [&](int32_t vk) { dropCoin(m, vk, out); });
     if (++n > last) break;
     {
       const SpriteFrame frame;

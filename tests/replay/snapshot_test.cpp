@@ -232,7 +232,7 @@ TEST(Snapshot, RandomMachinesGoOnAsTheOriginals) {
     ASSERT_EQ(readableDifference(*original, *restored), "");
     for (int32_t n = 1; n <= 14; ++n) {
       for (MachineState* m : {original.get(), restored.get()}) {
-        if (n % 3 == 0) dropCoin(*m, n % 2 ? kVkLeft : kVkRight);
+        if (n % 3 == 0) dropCoin(*m, n % 2 ? kVkLeft : kVkRight, *out);
         {
           const SpriteFrame frame;
           tick(*m, canvas, *out);
@@ -273,7 +273,7 @@ TEST(Snapshot, ReusedFreeSlotsKeepTheirRelationsAndBonusSpeed) {
   bool differed = false;
   for (int32_t n = 1; n <= 14; ++n) {
     for (MachineState* m : {original.get(), restored.get(), withoutThem.get()}) {
-      if (n == 1) dropCoin(*m, kVkLeft);
+      if (n == 1) dropCoin(*m, kVkLeft, *out);
       {
         const SpriteFrame frame;
         tick(*m, canvas, *out);

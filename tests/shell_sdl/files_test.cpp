@@ -29,29 +29,51 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
+// The coins chute keys drop, counted from the events of the tick an output
+// holds.
+int32_t chuteCoins(const TickOutput& out) {
+  int32_t coins = 0;
+  for (const TickEvent& e : out.events()) {
+    coins += e.kind == TickEventKind::CoinPlaced && e.chute != Chute::Shower ? 1 : 0;
+  }
+  return coins;
+}
+
+// A key's coin is also an event of the tick that follows it, at the head of
+// that tick's events, in the output the program reads after the tick.
 TEST(KeyLog, ReplayKeysPlayAtTheirTickAndAreRecordedThere) {
   // The machine record is megabytes large: not on the stack.
   auto machine = std::make_unique<MachineState>();
   MachineState& m = *machine;
   setupMachine(m);
+  const auto out = std::make_unique<TickOutput>();
   KeyLog log;
   log.recording = true;
-  const auto out = std::make_unique<TickOutput>();
   // A refill comes between keys of its tick in file order, and is recorded.
   const std::vector<ReplayKey> keys = {
       {0, kVkRight}, {2, kVkLeft}, {2, 0, 3}, {2, 0x41}, {5, kVkRight}};
-  size_t next = playReplayKeys(m, log, keys, 0, 0, *out);
+  const int32_t slot = findFreeNormalSlot(m);
+  size_t next = playReplayKeys(m, *out, log, keys, 0, 0);
   EXPECT_EQ(next, 1u);
   EXPECT_EQ(m.credits, 9);
-  next = playReplayKeys(m, log, keys, next, 1, *out);
+  tick(m, *out);
+  ASSERT_EQ(chuteCoins(*out), 1);
+  EXPECT_EQ(out->events()[0],
+            (TickEvent{TickEventKind::CoinPlaced, Chute::Right, Prize{}, slot, rightChuteX(m), 0}));
+  next = playReplayKeys(m, *out, log, keys, next, 1);
   EXPECT_EQ(next, 1u);
-  next = playReplayKeys(m, log, keys, next, 2, *out);
+  tick(m, *out);
+  EXPECT_EQ(chuteCoins(*out), 0);
+  next = playReplayKeys(m, *out, log, keys, next, 2);
   EXPECT_EQ(next, 4u);
   EXPECT_EQ(m.credits, 11);
+  tick(m, *out);
+  ASSERT_EQ(chuteCoins(*out), 1);
+  ASSERT_GE(out->events().size(), 2u);
+  EXPECT_EQ(out->events()[0].chute, Chute::Left);
+  EXPECT_EQ(out->events()[1].kind, TickEventKind::MedalsRefilled);
+  EXPECT_EQ(out->events()[1].value, 3);
   EXPECT_EQ(log.keys, std::vector<ReplayKey>(keys.begin(), keys.begin() + 4));
-  ASSERT_EQ(out->events().size(), 1u);
-  EXPECT_EQ(out->events()[0].kind, TickEventKind::MedalsRefilled);
-  EXPECT_EQ(out->events()[0].value, 3);
 }
 
 TEST(KeyLog, WrittenLogReadsBackAsTheSameKeys) {

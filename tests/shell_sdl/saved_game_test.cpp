@@ -73,7 +73,7 @@ std::unique_ptr<MachineState> playedMachine() {
   canvas.attachBuffer(1200, 800);
   const auto out = std::make_unique<TickOutput>();
   for (int n = 0; n < 30; ++n) {
-    if (n % 4 == 0) dropCoin(*m, kVkRight);
+    if (n % 4 == 0) dropCoin(*m, kVkRight, *out);
     {
       const SpriteFrame frame;
       tick(*m, canvas, *out);
