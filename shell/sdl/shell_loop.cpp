@@ -162,6 +162,7 @@ void startPlayerMachine(ShellRun& run, LoopState& s, KeyLog& log) {
   bool resumed = false;
   removeStaleSaveFiles(run.statePath);
   removeStaleSaveFiles(refillClockPath(run.statePath));
+  if (!run.statePath.empty()) removeStaleSaveFiles(statsPathBeside(run.statePath));
   s.refill = {};
   if (run.replayStart != nullptr) {
     std::string error;

@@ -66,6 +66,11 @@ manifest=""
 
 echo "# a bad stats file"
 printf 'not stats at all\n' >"$stats"
+# A stats write cut short by a process that is gone left its temporary file.
+sleep 0 &
+gone_pid=$!
+wait "$gone_pid"
+printf 'half a stats file' >"$stats.tmp$gone_pid"
 if start_game bad --player --trace; then
   wait_tick 1
   last_key ctrl+q
@@ -75,6 +80,8 @@ if start_game bad --player --trace; then
   check "... with a message naming it" grep -q "play.stats: not a stats file; kept it as .*play.stats.bad" \
     "$work/bad.err"
   check "... and new stats are written in its place" same "$(stat -c %s "$stats" 2>/dev/null)" "2072"
+  check "the temporary file of a gone process's stats write is removed" \
+    test ! -e "$stats.tmp$gone_pid"
 fi
 
 echo "# payout marks"
