@@ -118,10 +118,10 @@ void drawHowToPlay(Canvas& overlay, Canvas& scratch, InputHost host) {
 
   if (host == InputHost::Page) {
     text(c, 12, y, "Tap a half of the machine. P pause  M mute  H help");
-    text(c, 12, y + kLine, "S stats  F1 about (the machine is kept)");
+    text(c, 12, y + kLine, "S stats  F1 about  (machine kept)");
   } else {
     text(c, 12, y, "Pad: shoulders, d-pad. P pause  M mute  H help  S stats");
-    text(c, 12, y + kLine, "F1 about  Ctrl+Q quit (the machine is kept)");
+    text(c, 12, y + kLine, "F1 about  Ctrl+Q quit, machine kept");
   }
   heading(c, 240, std::min(y + kLine, kPanelBottom - kLine - 2), "Press any key");
 }
