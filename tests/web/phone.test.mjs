@@ -245,39 +245,85 @@ describe("touch", () => {
 });
 
 describe("the kept machine", () => {
-  test("five reloads find the same machine and medals", async (t) => {
-    const { page, context } = await open(t);
-    await page.keyboard.press("ArrowLeft");
-    await page.clock.runFor(3000);
+  // The machine, its refill clock and the stats: each reload goes on where
+  // the last one stood. From 0 medals (an older page's count) the clock runs:
+  // after a reload it counts on from where it was, neither a new period nor
+  // a medal for free. The stats go on counting the drops of every visit.
+  test("five reloads find the same machine, medals, stats and refill countdown", async (t) => {
+    const { page } = await open(t, { init: () => {
+      if (!sessionStorage.getItem("seeded")) {
+        localStorage.setItem("zelvora.credits", "0");
+        sessionStorage.setItem("seeded", "1");
+      }
+    } });
+    const line = () => page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+    const clock = () => page.evaluate(() => window.Module._zelvoraRefillTicksLeft());
+    const stats = () => page.evaluate(() => {
+      const M = window.Module;
+      const at = M._zelvoraStatsBytes();
+      return Array.from(M.HEAPU8.subarray(at, at + M._zelvoraStatsSize()));
+    });
+    // The stats file's counts: dropped at byte 20, play ticks at 52.
+    const count = (bytes, at) => Number(Buffer.from(bytes).readBigInt64LE(at));
+    await page.clock.runFor(3000);  // the set-up's first payouts: 8 medals
+    let dropped = 0;
     for (let i = 0; i < 5; i++) {
+      await page.keyboard.press("ArrowLeft");
+      dropped++;
+      await page.clock.runFor(1000);
       await page.keyboard.press("p");  // holds the machine where it is
       await saved(page);
-      const line = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
-      const credits = (await state(page)).credits;
+      const before = { line: await line(), credits: (await state(page)).credits, clock: await clock(),
+                       note: await page.textContent("#refill-note"), stats: await stats() };
+      assert.equal(count(before.stats, 20), dropped, `reload ${i + 1}`);
+      assert.ok(before.clock > 0 && before.credits < 10, `reload ${i + 1}: the clock runs`);
       await page.reload();
       await running(page);
       await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
       const s = await state(page);
-      assert.equal(s.restored.trace, line, `reload ${i + 1}`);
-      assert.equal(s.credits, credits, `reload ${i + 1}`);
+      const label = `reload ${i + 1}`;
+      assert.equal(s.restored.trace, before.line, label);
+      assert.equal(s.credits, before.credits, label);
+      assert.equal(s.restored.refill, true, label);
+      assert.equal(await clock(), before.clock, label);
+      assert.equal(await page.textContent("#refill-note"), before.note, label);
+      assert.deepEqual(await stats(), before.stats, label);
+      assert.equal(s.notice, "", label);
+      // Five ticks on, the clock is five ticks on.
+      const ticks = s.ticks;
       await page.clock.runFor(1000);
+      assert.equal((await state(page)).ticks, ticks + 5, label);
+      assert.equal(await clock(), before.clock - 5, label);
     }
-    void context;
+  });
+
+  // Writes `value` under `key` in the page's store, then keeps the page from
+  // writing again before the reload (its saves on leaving fail, as in a
+  // full store), so the reload finds exactly what the test put there.
+  const plant = (page, key, value) => page.evaluate(async ([key, value]) => {
+    const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
+    const tr = db.transaction("records", "readwrite");
+    tr.objectStore("records").put(typeof value === "string" ? value : { bytes: new Uint8Array(value), savedAt: 0 }, key);
+    await new Promise((ok) => { tr.oncomplete = ok; });
+    db.close();
+    IDBObjectStore.prototype.put = () => { throw new DOMException("held by the test", "InvalidStateError"); };
+  }, [key, value]);
+  const storeKeys = (page) => page.evaluate(async () => {
+    const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
+    const r = db.transaction("records").objectStore("records").getAllKeys();
+    return new Promise((ok) => { r.onsuccess = () => ok(r.result); });
+  });
+  const statsDropped = (page) => page.evaluate(() => {
+    const M = window.Module;
+    const at = M._zelvoraStatsBytes();
+    return Number(new DataView(M.HEAPU8.buffer, at, M._zelvoraStatsSize()).getBigInt64(20, true));
   });
 
   test("a damaged or foreign record is set aside with a message, and a new machine starts", async (t) => {
-    for (const [what, record] of [["damaged", "bytes"], ["foreign", "text"]]) {
+    for (const [what, record] of [["damaged", [90, 69, 76, 86, 83, 78, 65, 80, 1, 0]], ["foreign", "18 medals"]]) {
       const { page } = await open(t);
       await saved(page);
-      await page.evaluate(async (kind) => {
-        const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
-        const tr = db.transaction("records", "readwrite");
-        const value = kind === "bytes" ? { bytes: new Uint8Array([90, 69, 76, 86, 83, 78, 65, 80, 1, 0]), savedAt: 0 } : "18 medals";
-        tr.objectStore("records").put(value, "machine");
-        await new Promise((ok) => { tr.oncomplete = ok; });
-        db.close();
-        window.zelvoraPage.saves = -1000;  // the page writes no more before the reload
-      }, record);
+      await plant(page, "machine", record);
       await page.reload();
       await running(page);
       const s = await state(page);
@@ -285,13 +331,46 @@ describe("the kept machine", () => {
       assert.equal(s.credits, 10, what);
       assert.match(await page.textContent("#notice"), /could not be used .*kept aside as 'machine\.set-aside-/, what);
       assert.ok(await page.isVisible("#notice"));
-      const keys = await page.evaluate(async () => {
-        const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
-        const r = db.transaction("records").objectStore("records").getAllKeys();
-        return new Promise((ok) => { r.onsuccess = () => ok(r.result); });
-      });
+      const keys = await storeKeys(page);
       assert.ok(keys.some((k) => k.startsWith("machine.set-aside-")), JSON.stringify(keys));
       if (what === "damaged") await page.screenshot({ path: path.join(shots, "set-aside.png") });
+    }
+  });
+
+  // Stats that cannot be used start afresh, set aside with a message; the
+  // machine beside them goes on.
+  test("a damaged or foreign stats record is set aside, and the stats start afresh", async (t) => {
+    const magic = [90, 86, 83, 84, 65, 84, 83, 0];
+    const cases = [
+      ["cut off", [...magic, 1, 0, 0, 0, 7], /cut off|bytes/],
+      ["not stats", [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], /not a stats file/],
+      ["foreign", "dropped: 12", /not a record of bytes/],
+    ];
+    for (const [what, record, reason] of cases) {
+      const { page } = await open(t);
+      await page.keyboard.press("ArrowLeft");
+      await page.clock.runFor(1000);
+      await page.keyboard.press("p");
+      await saved(page);
+      assert.equal(await statsDropped(page), 1, what);
+      const line = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+      await plant(page, "stats", record);
+      await page.reload();
+      await running(page);
+      const s = await state(page);
+      assert.equal(s.restored.trace, line, what);
+      assert.equal(await statsDropped(page), 0, what);
+      const notice = await page.textContent("#notice");
+      assert.match(notice, /The kept stats could not be used \(.*\), so they start afresh\. The old record is kept aside as 'stats\.set-aside-/, what);
+      assert.match(notice, reason, what);
+      assert.doesNotMatch(notice, /machine/, what);
+      const keys = await storeKeys(page);
+      assert.ok(keys.includes("machine") && keys.some((k) => k.startsWith("stats.set-aside-")), JSON.stringify(keys));
+      // The next save keeps the fresh stats again.
+      await page.keyboard.press("p");
+      await saved(page);
+      assert.ok((await storeKeys(page)).includes("stats"), what);
+      if (what === "cut off") await page.screenshot({ path: path.join(shots, "stats-set-aside.png") });
     }
   });
 
