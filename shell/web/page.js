@@ -195,14 +195,22 @@
   // ---- the refill note: out of medals, and the next medal's countdown ----
   // The module decides what shows (shell/common/refill_clock.h); the page
   // only puts it in its own element, beside the machine, never in its frame.
+  // The page changes it only when its text does.
   function showRefillNote() {
     const note = document.getElementById("refill-note");
     if (note === null) return;
     const show = api.refillShow();  // 0 nothing, 1 a medal coming, 2 out of medals
-    page.refill = show === 0 ? "" : (show === 2 ? "out of medals: " : "") + api.refillText();
+    const lines = show === 0 ? [] : (show === 2 ? ["out of medals: "] : []).concat(api.refillText());
+    const text = lines.join("");
+    if (text === page.refill) return;
+    page.refill = text;
     note.hidden = show === 0;
     note.classList.toggle("out", show === 2);
-    note.textContent = page.refill;
+    note.replaceChildren(...lines.map((line) => {
+      const span = document.createElement("span");
+      span.textContent = line;
+      return span;
+    }));
   }
 
   // The canvas holds the module's screen, at its size.
@@ -584,6 +592,11 @@
     fitToWindow();
     present();
     window.addEventListener("resize", fitToWindow);
+    // The room changes too when what lies above or below the machine does
+    // (the refill note, a notice, the buttons wrapping).
+    if (window.ResizeObserver) {
+      new ResizeObserver(fitToWindow).observe(document.getElementById("stage-room"));
+    }
     // A zoom or a move to another screen changes the device pixel ratio.
     const watchRatio = () => {
       window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)

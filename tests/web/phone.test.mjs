@@ -116,7 +116,10 @@ describe("sizes", () => {
   ];
   for (const [width, height, dpr, mobile] of sizes) {
     test(`${width} x ${height} x ${dpr}: the machine fills what binds, crisp, the buttons in reach`, async (t) => {
-      const { page, problems } = await open(t, { viewport: { width, height }, dpr, mobile });
+      // From 0 medals (an older page's count): the refill note shows above
+      // the machine the whole time (the set-up pays 8, still below 10).
+      const { page, problems } = await open(t, { viewport: { width, height }, dpr, mobile,
+                                                 init: () => localStorage.setItem("zelvora.credits", "0") });
       await page.clock.runFor(2000);
       const s = await state(page);
       const box = await page.locator("#screen").boundingBox();
@@ -164,10 +167,35 @@ describe("sizes", () => {
         assert.ok(b.width >= 48 && b.height >= 48, `${id} ${JSON.stringify(b)}`);
         assert.ok(b.y + b.height <= height && b.y >= box.y + box.height, `${id} ${JSON.stringify(b)}`);
       }
-      for (const id of ["#pause-button", "#mute-button", "#help-button", "#about-button"]) {
+      for (const id of ["#pause-button", "#mute-button", "#help-button", "#stats-button", "#about-button",
+                        "#export-button", "#import-button"]) {
         const b = await page.locator(id).boundingBox();
-        assert.ok(b.height >= 48 && b.width >= 48 && b.y + b.height <= height, id);
+        assert.ok(b.height >= 48 && b.width >= 48 && b.x >= 0 && b.x + b.width <= width &&
+                  b.y + b.height <= height, `${id} ${JSON.stringify(b)}`);
       }
+      // The refill note above the machine, on the screen, clear of it.
+      assert.ok(await page.isVisible("#refill-note"));
+      assert.match(await page.textContent("#refill-note"), /^1 medal in 0:\d\d$/);
+      const note = await page.locator("#refill-note").boundingBox();
+      assert.ok(note.y >= 0 && note.y + note.height <= box.y && note.x >= 0 && note.x + note.width <= width,
+                `the note ${JSON.stringify(note)} over the machine ${JSON.stringify(box)}`);
+      // Nothing needs scrolling: every part of the page lies on the screen.
+      const spill = await page.evaluate(() => {
+        const out = [];
+        const root = document.documentElement;
+        if (root.scrollWidth > innerWidth || root.scrollHeight > innerHeight) {
+          out.push(`scrolls: ${root.scrollWidth} x ${root.scrollHeight}`);
+        }
+        for (const e of document.querySelectorAll("#app *")) {
+          const r = e.getBoundingClientRect();
+          if (r.width === 0 || r.height === 0) continue;
+          if (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5) {
+            out.push(`#${e.id || e.tagName} ${r.left},${r.top} ${r.width}x${r.height}`);
+          }
+        }
+        return out;
+      });
+      assert.deepEqual(spill, []);
       // The medals large above the machine; no debug line.
       const medals = await page.locator("#credits").boundingBox();
       assert.ok(medals.y + medals.height <= box.y && medals.height >= 32, JSON.stringify(medals));
@@ -176,6 +204,22 @@ describe("sizes", () => {
     });
   }
 });
+
+// Pixels of the panels' gold text (255, 220, 64) on the page's screen
+// between (x0, y0) and (x1, y1), in machine pixels.
+const goldInk = (page, x0, y0, x1, y1) => page.evaluate(([x0, y0, x1, y1]) => {
+  const M = window.Module;
+  const at = M._zelvoraScreen();
+  const px = M.HEAPU8.subarray(at, at + 384 * 391 * 4);
+  let n = 0;
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      const i = (y * 384 + x) * 4;
+      if (px[i] === 255 && px[i + 1] === 220 && px[i + 2] === 64) n++;
+    }
+  }
+  return n;
+}, [x0, y0, x1, y1]);
 
 describe("touch", () => {
   test("taps on the buttons and on each half of the machine drop from that chute", async (t) => {
@@ -224,7 +268,11 @@ describe("touch", () => {
       assert.equal((await state(page)).ticks, s.ticks, `${how}: paused, no tick`);
       await page.keyboard.press("ArrowLeft");
       assert.equal((await state(page)).coinKeys, s.coinKeys, `${how}: paused, no coin`);
-      if (how === "key") await page.screenshot({ path: path.join(shots, "paused.png") });
+      if (how === "key") {
+        await page.screenshot({ path: path.join(shots, "paused.png") });
+        // The banner's word shows (its letters are in the page's glyph table).
+        assert.ok(await goldInk(page, 100, 150, 300, 200) > 40, "the PAUSE banner's letters");
+      }
       await act();
       s = await state(page);
       assert.equal(s.paused, false, how);
@@ -239,6 +287,7 @@ describe("touch", () => {
     await page.click("#help-button");
     assert.equal((await state(page)).panel, true);
     await page.screenshot({ path: path.join(shots, "how-to-play.png") });
+    assert.ok(await goldInk(page, 138, 10, 250, 30) > 40, "the panel's title");
     await page.keyboard.press("x");
     assert.equal((await state(page)).panel, false);
   });
