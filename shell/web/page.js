@@ -181,15 +181,27 @@
     page.muted = api.muted() !== 0;
     page.coinKeys = api.coinKeys();
     page.stats = api.statsOpen() !== 0;
-    creditsOut.value = String(page.credits);
+    // The page's elements change only when what they show does: a tick that
+    // changes nothing but the machine lays nothing out again.
+    setText(creditsOut, String(page.credits));
     const pauseButton = document.getElementById("pause-button");
-    pauseButton.setAttribute("aria-pressed", String(page.paused));
-    pauseButton.textContent = page.paused ? "Resume" : "Pause";
+    setAttribute(pauseButton, "aria-pressed", String(page.paused));
+    setText(pauseButton, page.paused ? "Resume" : "Pause");
     const muteButton = document.getElementById("mute-button");
-    muteButton.setAttribute("aria-pressed", String(page.muted));
-    muteButton.textContent = page.muted ? "Sound off" : "Sound on";
+    setAttribute(muteButton, "aria-pressed", String(page.muted));
+    setText(muteButton, page.muted ? "Sound off" : "Sound on");
     showSoundHint();
     showRefillNote();
+  }
+
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+  function setAttribute(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+  function setHidden(element, hidden) {
+    if (element.hidden !== hidden) element.hidden = hidden;
   }
 
   // ---- the refill note: out of medals, and the next medal's countdown ----
@@ -204,7 +216,7 @@
     const text = lines.join("");
     if (text === page.refill) return;
     page.refill = text;
-    note.hidden = show === 0;
+    setHidden(note, show === 0);
     note.classList.toggle("out", show === 2);
     note.replaceChildren(...lines.map((line) => {
       const span = document.createElement("span");
@@ -249,6 +261,27 @@
   const decoded = new Map();  // cue name -> Promise of an AudioBuffer (or null)
   let playing = null;
   let cueSerial = 0;
+  // A running audio context costs CPU even when silent: the page lets it rest
+  // a while after the last cue ends, and wakes it for the next.
+  const kAudioRestMs = 3000;
+  let audioRested = false;
+  let restTimer = 0;
+
+  function restAudio() {
+    if (!audio || playing !== null || audio.state !== "running") return;
+    audioRested = true;
+    audio.suspend().catch(() => {});
+  }
+  function restAudioSoon() {
+    window.clearTimeout(restTimer);
+    restTimer = window.setTimeout(restAudio, kAudioRestMs);
+  }
+  function wakeAudio() {
+    window.clearTimeout(restTimer);
+    if (!audioRested) return;
+    audioRested = false;
+    audio.resume().catch(() => {});
+  }
 
   function startAudio() {
     if (audio !== null) return;
@@ -257,8 +290,9 @@
       if (!AudioContextType) throw new Error("no WebAudio");
       audio = new AudioContextType();
       page.audio = audio.state;
-      audio.onstatechange = () => { page.audio = audio.state; showSoundHint(); };
-      audio.resume().catch(() => { page.audio = "blocked"; showSoundHint(); });
+      audio.onstatechange = () => { page.audio = audioRested ? "resting" : audio.state; showSoundHint(); };
+      audio.resume().then(() => { if (playing === null) restAudioSoon(); },
+                          () => { page.audio = "blocked"; showSoundHint(); });
     } catch (e) {
       audio = false;  // sound stays off; the game goes on
       page.audio = "unavailable";
@@ -297,13 +331,18 @@
       playing = null;
       page.cuesCut++;
     }
+    wakeAudio();
     decodeCue(name).then((buffer) => {
       if (buffer === null || serial !== cueSerial) return;
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);
       source.start();
-      source.onended = () => { if (playing === source) playing = null; };
+      source.onended = () => {
+        page.cuesEnded = (page.cuesEnded || 0) + 1;
+        if (playing === source) playing = null;
+        if (playing === null) restAudioSoon();
+      };
       playing = source;
       page.cuesPlayed++;
       page.lastCue = name;
@@ -313,8 +352,8 @@
   // While sound could play but the browser holds it until a gesture.
   function showSoundHint() {
     const waiting = page.state === "running" && !page.muted && audio !== false &&
-                    (audio === null || audio.state !== "running");
-    soundHint.hidden = !waiting;
+                    (audio === null || (audio.state !== "running" && !audioRested));
+    setHidden(soundHint, !waiting);
   }
 
   function say(text) {

@@ -482,6 +482,46 @@ describe("the kept machine", () => {
   });
 });
 
+// What the page costs while nobody plays: a tick that changes only the
+// machine touches none of the page's elements (no style or layout work), and
+// the audio context rests between cues (a running one costs CPU in silence).
+describe("idle", () => {
+  test("ticks that change only the machine leave the page's elements alone", async (t) => {
+    const { page } = await open(t);
+    await page.keyboard.press("ArrowUp");  // starts the sound, drops nothing
+    await page.clock.runFor(3000);         // past the set-up's first payouts
+    await page.evaluate(() => {
+      window.changes = [];
+      new MutationObserver((list) => {
+        for (const m of list) window.changes.push(`${m.type} #${m.target.id || m.target.nodeName} ${m.attributeName || ""}`);
+      }).observe(document.body, { subtree: true, attributes: true, childList: true, characterData: true });
+    });
+    const before = await state(page);
+    await page.clock.runFor(2000);
+    const after = await state(page);
+    assert.equal(after.ticks, before.ticks + 10);
+    assert.equal(after.credits, before.credits);
+    assert.deepEqual(await page.evaluate(() => window.changes), []);
+  });
+
+  test("the audio context rests after the last cue and wakes for the next", async (t) => {
+    const { page, problems } = await open(t);
+    await page.keyboard.press("p");  // starts the sound; the machine holds, so no cue comes
+    await page.waitForFunction(() => window.zelvoraPage.audio === "running");
+    await page.clock.runFor(3000);
+    await page.waitForFunction(() => window.zelvoraPage.audio === "resting");
+    assert.equal(await page.isVisible("#sound-hint"), false, "resting is not blocked");
+    for (let i = 1; i <= 2; i++) {
+      await page.evaluate(() => window.Module.zelvoraPlayCue("coin.wav"));
+      await page.waitForFunction((n) => window.zelvoraPage.cuesPlayed >= n && window.zelvoraPage.audio === "running", i);
+      await page.waitForFunction((n) => window.zelvoraPage.cuesEnded >= n, i);
+      await page.clock.runFor(3000);
+      await page.waitForFunction(() => window.zelvoraPage.audio === "resting");
+    }
+    assert.deepEqual(problems, []);
+  });
+});
+
 describe("offline and the site", () => {
   test("after one visit the page plays offline", async (t) => {
     const own = await startServer({ siteDir, replayDir });
