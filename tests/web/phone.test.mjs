@@ -39,6 +39,21 @@ after(async () => {
 const state = (page) => page.evaluate(() => ({ ...window.zelvoraPage }));
 const running = (page) => page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
 
+// Stops the page's time, which flows while the page loads: from here on,
+// only runFor and fastForward move it. The stop must lie ahead of the page's
+// clock; on a loaded machine the clock can pass the aimed moment before the
+// stop arrives, which the clock refuses: then the stop aims further ahead.
+async function stopClock(page) {
+  for (let ahead = 20; ; ahead *= 4) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ahead);
+      return;
+    } catch (e) {
+      if (!/fast-forward to the past/.test(e.message) || ahead > 100000) throw e;
+    }
+  }
+}
+
 async function open(t, { url = server.url, viewport = { width: 412, height: 915 }, dpr = 1,
                          mobile = false, init, context: given } = {}) {
   const context = given || await browser.newContext({ viewport, deviceScaleFactor: dpr,
@@ -52,7 +67,7 @@ async function open(t, { url = server.url, viewport = { width: 412, height: 915 
   await page.clock.install({ time: 0 });
   await page.goto(url);
   await running(page);
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+  await stopClock(page);
   return { page, context, problems };
 }
 
@@ -328,7 +343,7 @@ describe("the kept machine", () => {
       assert.ok(before.clock > 0 && before.credits < 10, `reload ${i + 1}: the clock runs`);
       await page.reload();
       await running(page);
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+      await stopClock(page);
       const s = await state(page);
       const label = `reload ${i + 1}`;
       assert.equal(s.restored.trace, before.line, label);
