@@ -121,6 +121,26 @@ function decodePng(buffer) {
   return { width, height, pixels: out };
 }
 
+// What of the page lies off a screen of width x height CSS pixels or makes
+// it scroll (nothing should). A phone's browser widens its layout to hold a
+// page that spills, so the page's own idea of its width does not tell.
+const spill = (page, width, height) => page.evaluate(([width, height]) => {
+  const out = [];
+  const root = document.documentElement;
+  if (innerWidth !== width || innerHeight !== height) out.push(`laid out at ${innerWidth} x ${innerHeight}`);
+  if (root.scrollWidth > width || root.scrollHeight > height) {
+    out.push(`scrolls: ${root.scrollWidth} x ${root.scrollHeight}`);
+  }
+  for (const e of document.querySelectorAll("#app *")) {
+    const r = e.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0) continue;
+    if (r.left < -0.5 || r.top < -0.5 || r.right > width + 0.5 || r.bottom > height + 0.5) {
+      out.push(`#${e.id || e.tagName} ${r.left},${r.top} ${r.width}x${r.height}`);
+    }
+  }
+  return out;
+}, [width, height]);
+
 describe("sizes", () => {
   const sizes = [
     // CSS width, height, device pixels per CSS pixel, a phone
@@ -195,22 +215,7 @@ describe("sizes", () => {
       assert.ok(note.y >= 0 && note.y + note.height <= box.y && note.x >= 0 && note.x + note.width <= width,
                 `the note ${JSON.stringify(note)} over the machine ${JSON.stringify(box)}`);
       // Nothing needs scrolling: every part of the page lies on the screen.
-      const spill = await page.evaluate(() => {
-        const out = [];
-        const root = document.documentElement;
-        if (root.scrollWidth > innerWidth || root.scrollHeight > innerHeight) {
-          out.push(`scrolls: ${root.scrollWidth} x ${root.scrollHeight}`);
-        }
-        for (const e of document.querySelectorAll("#app *")) {
-          const r = e.getBoundingClientRect();
-          if (r.width === 0 || r.height === 0) continue;
-          if (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5) {
-            out.push(`#${e.id || e.tagName} ${r.left},${r.top} ${r.width}x${r.height}`);
-          }
-        }
-        return out;
-      });
-      assert.deepEqual(spill, []);
+      assert.deepEqual(await spill(page, width, height), []);
       // The medals large above the machine; no debug line.
       const medals = await page.locator("#credits").boundingBox();
       assert.ok(medals.y + medals.height <= box.y && medals.height >= 32, JSON.stringify(medals));
@@ -235,6 +240,28 @@ const goldInk = (page, x0, y0, x1, y1) => page.evaluate(([x0, y0, x1, y1]) => {
   }
   return n;
 }, [x0, y0, x1, y1]);
+
+// A phone on its side: the chute buttons either side of the machine, all
+// of it on the screen.
+test("a phone on its side keeps the machine, both chutes and the commands on the screen", async (t) => {
+  for (const [width, height, dpr] of [[915, 412, 2.6], [640, 360, 3]]) {
+    const { page, context, problems } = await open(t, { viewport: { width, height }, dpr, mobile: true,
+                                                        init: () => localStorage.setItem("zelvora.credits", "0") });
+    await page.clock.runFor(1000);
+    assert.ok(await page.isVisible("#refill-note"));
+    const box = await page.locator("#screen").boundingBox();
+    const left = await page.locator("#drop-left").boundingBox();
+    const right = await page.locator("#drop-right").boundingBox();
+    const size = `${width} x ${height}`;
+    assert.ok(left.x + left.width <= box.x && right.x >= box.x + box.width, size);
+    for (const b of [left, right]) assert.ok(b.width >= 48 && b.height >= 48, `${size} ${JSON.stringify(b)}`);
+    assert.ok(box.width >= 150, `${size}: ${box.width}`);
+    assert.deepEqual(await spill(page, width, height), [], size);
+    await page.screenshot({ path: path.join(shots, `phone-side-${width}x${height}x${dpr}.png`) });
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
 
 describe("touch", () => {
   test("taps on the buttons and on each half of the machine drop from that chute", async (t) => {
