@@ -2,8 +2,9 @@
 // module the browser's keys, buttons, clicks and timer wake-ups (the module
 // decides what they do and when its timers are due), shows its screen, plays
 // cues through WebAudio and keeps the whole machine (a snapshot, the same
-// bytes as the desktop program's saved game) in the browser's store, with
-// export and import of it as a file.
+// bytes as the desktop program's saved game), its refill clock and the
+// player's stats in the browser's store, with export and import of the
+// machine as a file.
 // With ?replay=FILE&ticks=N it is the check mode: it plays the replay file
 // (from the snapshot its '# state:' line names, if any) as fast as it can
 // and shows the last trace line and frame hash.
@@ -13,6 +14,8 @@
   const kCreditsKey = "zelvora.credits";  // an older page kept only the medals here
   const kMutedKey = "zelvora.muted";
   const kMachineKey = "machine";          // the store's record of the machine
+  const kRefillKey = "refill";            // its refill clock, stamped with its tick
+  const kStatsKey = "stats";              // the player's stats (a stats file's bytes)
   const kSaveEveryTicks = 25;             // and on every change of the medals
   const kMaxCheckTicks = 1000000;  // a few minutes: the check mode never runs on for hours
 
@@ -155,6 +158,11 @@
       check: f("zelvoraCheck", "string", ["string", "number", "string"]),
       refillShow: f("zelvoraRefillShow", "number", []),
       refillText: f("zelvoraRefillText", "string", []),
+      refillClockText: f("zelvoraRefillClockText", "string", []),
+      restoreRefillClock: f("zelvoraRestoreRefillClock", "number", ["string"]),
+      statsBytes: f("zelvoraStatsBytes", "number", []),
+      statsSize: f("zelvoraStatsSize", "number", []),
+      restoreStats: f("zelvoraRestoreStats", "string", ["number", "number"]),
     };
   }
 
@@ -179,28 +187,48 @@
       const edges = (part) => [0, 1, 2, 3].map((edge) => api.aboutButton(part, edge));
       page.aboutButtons = { ok: edges(1), close: edges(2) };
     }
-    creditsOut.value = String(page.credits);
+    // The page's elements change only when what they show does: a tick that
+    // changes nothing but the machine lays nothing out again.
+    setText(creditsOut, String(page.credits));
     const pauseButton = document.getElementById("pause-button");
-    pauseButton.setAttribute("aria-pressed", String(page.paused));
-    pauseButton.textContent = page.paused ? "Resume" : "Pause";
+    setAttribute(pauseButton, "aria-pressed", String(page.paused));
+    setText(pauseButton, page.paused ? "Resume" : "Pause");
     const muteButton = document.getElementById("mute-button");
-    muteButton.setAttribute("aria-pressed", String(page.muted));
-    muteButton.textContent = page.muted ? "Sound off" : "Sound on";
+    setAttribute(muteButton, "aria-pressed", String(page.muted));
+    setText(muteButton, page.muted ? "Sound off" : "Sound on");
     showSoundHint();
     showRefillNote();
+  }
+
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+  function setAttribute(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+  function setHidden(element, hidden) {
+    if (element.hidden !== hidden) element.hidden = hidden;
   }
 
   // ---- the refill note: out of medals, and the next medal's countdown ----
   // The module decides what shows (shell/common/refill_clock.h); the page
   // only puts it in its own element, beside the machine, never in its frame.
+  // The page changes it only when its text does.
   function showRefillNote() {
     const note = document.getElementById("refill-note");
     if (note === null) return;
     const show = api.refillShow();  // 0 nothing, 1 a medal coming, 2 out of medals
-    page.refill = show === 0 ? "" : (show === 2 ? "out of medals: " : "") + api.refillText();
-    note.hidden = show === 0;
+    const lines = show === 0 ? [] : (show === 2 ? ["out of medals: "] : []).concat(api.refillText());
+    const text = lines.join("");
+    if (text === page.refill) return;
+    page.refill = text;
+    setHidden(note, show === 0);
     note.classList.toggle("out", show === 2);
-    note.textContent = page.refill;
+    note.replaceChildren(...lines.map((line) => {
+      const span = document.createElement("span");
+      span.textContent = line;
+      return span;
+    }));
   }
 
   // The canvas holds the module's screen, at its size.
@@ -239,6 +267,27 @@
   const decoded = new Map();  // cue name -> Promise of an AudioBuffer (or null)
   let playing = null;
   let cueSerial = 0;
+  // A running audio context costs CPU even when silent: the page lets it rest
+  // a while after the last cue ends, and wakes it for the next.
+  const kAudioRestMs = 3000;
+  let audioRested = false;
+  let restTimer = 0;
+
+  function restAudio() {
+    if (!audio || playing !== null || audio.state !== "running") return;
+    audioRested = true;
+    audio.suspend().catch(() => {});
+  }
+  function restAudioSoon() {
+    window.clearTimeout(restTimer);
+    restTimer = window.setTimeout(restAudio, kAudioRestMs);
+  }
+  function wakeAudio() {
+    window.clearTimeout(restTimer);
+    if (!audioRested) return;
+    audioRested = false;
+    audio.resume().catch(() => {});
+  }
 
   function startAudio() {
     if (audio !== null) return;
@@ -247,8 +296,9 @@
       if (!AudioContextType) throw new Error("no WebAudio");
       audio = new AudioContextType();
       page.audio = audio.state;
-      audio.onstatechange = () => { page.audio = audio.state; showSoundHint(); };
-      audio.resume().catch(() => { page.audio = "blocked"; showSoundHint(); });
+      audio.onstatechange = () => { page.audio = audioRested ? "resting" : audio.state; showSoundHint(); };
+      audio.resume().then(() => { if (playing === null) restAudioSoon(); },
+                          () => { page.audio = "blocked"; showSoundHint(); });
     } catch (e) {
       audio = false;  // sound stays off; the game goes on
       page.audio = "unavailable";
@@ -287,13 +337,18 @@
       playing = null;
       page.cuesCut++;
     }
+    wakeAudio();
     decodeCue(name).then((buffer) => {
       if (buffer === null || serial !== cueSerial) return;
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);
       source.start();
-      source.onended = () => { if (playing === source) playing = null; };
+      source.onended = () => {
+        page.cuesEnded = (page.cuesEnded || 0) + 1;
+        if (playing === source) playing = null;
+        if (playing === null) restAudioSoon();
+      };
       playing = source;
       page.cuesPlayed++;
       page.lastCue = name;
@@ -303,8 +358,8 @@
   // While sound could play but the browser holds it until a gesture.
   function showSoundHint() {
     const waiting = page.state === "running" && !page.muted && audio !== false &&
-                    (audio === null || audio.state !== "running");
-    soundHint.hidden = !waiting;
+                    (audio === null || (audio.state !== "running" && !audioRested));
+    setHidden(soundHint, !waiting);
   }
 
   function say(text) {
@@ -338,6 +393,13 @@
     return window.Module.HEAPU8.slice(at, at + size);
   }
 
+  function statsBytes() {
+    const at = api.statsBytes();
+    return window.Module.HEAPU8.slice(at, at + api.statsSize());
+  }
+
+  // The machine, its refill clock and the stats go in one transaction, so a
+  // tab closed mid-write keeps the three of one moment.
   function saveMachine() {
     if (store === null) return;
     if (writing) { writeAgain = true; return; }
@@ -345,7 +407,9 @@
     const tick = api.ticksDone();
     savedCredits = api.credits();
     savedAtTick = tick;
-    store.put(kMachineKey, snapshotBytes()).then(() => {
+    store.putAll({ [kMachineKey]: snapshotBytes(),
+                   [kRefillKey]: new TextEncoder().encode(api.refillClockText()),
+                   [kStatsKey]: statsBytes() }).then(() => {
       page.saves++;
       page.savedTick = tick;
       if (page.saveError !== "") say("");
@@ -375,8 +439,40 @@
     }
   }
 
-  // The machine the store keeps, or the set-up's. A record the page cannot
-  // read is set aside under another key, and the player told.
+  // The record under `key`: { bytes } (null when there is none), or
+  // { problem } when it cannot be read or is not the page's.
+  async function readRecord(key) {
+    try {
+      return { bytes: await store.get(key), problem: "" };
+    } catch (e) {
+      return { bytes: null, problem: e instanceof window.zelvoraStore.ForeignRecord
+        ? e.message : "it cannot be read (" + e.message + ")" };
+    }
+  }
+
+  // Hands `bytes` to the module's `take(at, size)`, which returns its answer.
+  function withBytes(bytes, take) {
+    const at = window.Module._malloc(Math.max(1, bytes.length));
+    window.Module.HEAPU8.set(bytes, at);
+    try {
+      return take(at, bytes.length);
+    } finally {
+      window.Module._free(at);
+    }
+  }
+
+  // Moves a record the page cannot use out of its way; the sentence that
+  // tells the player where it went.
+  async function setAside(key) {
+    let aside = "";
+    try { aside = await store.setAside(key); } catch (e) { /* stays; replaced at the next save */ }
+    return aside !== "" ? " The old record is kept aside as '" + aside + "'." : "";
+  }
+
+  // The machine the store keeps, or the set-up's; its refill clock; the
+  // stats. A record the page cannot read is set aside under another key, and
+  // the player told: a bad machine starts a new one, bad stats start afresh,
+  // and neither takes the other with it.
   async function restoreMachine() {
     store = await window.zelvoraStore.open();
     page.store = store === null ? "unavailable" : "indexeddb";
@@ -385,31 +481,33 @@
       say("This browser keeps no saved game here: the machine starts anew on every visit.");
       return;
     }
-    let bytes = null;
-    let problem = "";
-    try {
-      bytes = await store.get(kMachineKey);
-    } catch (e) {
-      problem = e instanceof window.zelvoraStore.ForeignRecord ? e.message : "it cannot be read (" + e.message + ")";
-    }
-    if (bytes !== null) {
-      const at = window.Module._malloc(Math.max(1, bytes.length));
-      window.Module.HEAPU8.set(bytes, at);
-      const error = api.loadState(at, bytes.length);
-      window.Module._free(at);
+    const notes = [];
+    const machine = await readRecord(kMachineKey);
+    let problem = machine.problem;
+    if (machine.bytes !== null) {
+      const error = withBytes(machine.bytes, api.loadState);
       if (error === "") {
         page.restored = { ticks: api.ticksDone(), credits: api.credits(), trace: api.traceLine() };
-        return;
+        // The clock kept with this machine (a line stamped with another
+        // tick's is not its clock: the clock starts anew).
+        const clock = await readRecord(kRefillKey);
+        page.restored.refill = clock.bytes !== null &&
+          api.restoreRefillClock(new TextDecoder().decode(clock.bytes)) === 1;
       }
       problem = error;
     }
     if (problem !== "") {
-      let aside = "";
-      try { aside = await store.setAside(kMachineKey); } catch (e) { /* stays; replaced at the next save */ }
+      const aside = await setAside(kMachineKey);
       page.setAside = aside;
-      say("The saved machine could not be used (" + problem + "), so a new one starts." +
-          (aside !== "" ? " The old record is kept aside as '" + aside + "'." : ""));
+      notes.push("The saved machine could not be used (" + problem + "), so a new one starts." + aside);
     }
+    const stats = await readRecord(kStatsKey);
+    const statsProblem = stats.bytes !== null ? withBytes(stats.bytes, api.restoreStats) : stats.problem;
+    if (statsProblem !== "") {
+      notes.push("The kept stats could not be used (" + statsProblem + "), so they start afresh." +
+                 await setAside(kStatsKey));
+    }
+    if (notes.length > 0) say(notes.join(" "));
   }
 
   // ---- the saved game as a file: the desktop program's machine.state ----
@@ -432,10 +530,7 @@
       say("The file " + file.name + " could not be read (" + e.message + ").");
       return;
     }
-    const at = window.Module._malloc(Math.max(1, bytes.length));
-    window.Module.HEAPU8.set(bytes, at);
-    const error = api.loadState(at, bytes.length);
-    window.Module._free(at);
+    const error = withBytes(bytes, api.loadState);
     if (error !== "") {
       say("The file " + file.name + " is not a saved machine this game can load (" + error +
           "); the machine plays on as it was.");
@@ -542,6 +637,11 @@
     fitToWindow();
     present();
     window.addEventListener("resize", fitToWindow);
+    // The room changes too when what lies above or below the machine does
+    // (the refill note, a notice, the buttons wrapping).
+    if (window.ResizeObserver) {
+      new ResizeObserver(fitToWindow).observe(document.getElementById("stage-room"));
+    }
     // A zoom or a move to another screen changes the device pixel ratio.
     const watchRatio = () => {
       window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)

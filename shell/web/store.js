@@ -6,6 +6,8 @@
 //   const store = await zelvoraStore.open();   // null: the browser keeps nothing
 //   await store.get(key)          -> Uint8Array, or null when there is none
 //   await store.put(key, bytes)   rejects with the browser's error; the old record stays
+//   await store.putAll({ key: bytes, ... })   every record in one transaction:
+//                                 all of them new, or (on any error) all as they were
 //   await store.setAside(key)     -> the key the record now lives under
 "use strict";
 
@@ -45,9 +47,23 @@ window.zelvoraStore = (function () {
         return record.bytes;
       },
       async put(key, bytes) {
+        await this.putAll({ [key]: bytes });
+      },
+      async putAll(records) {
         const t = db.transaction(kRecords, "readwrite");
         const finished = done(t);
-        t.objectStore(kRecords).put({ bytes: new Uint8Array(bytes), savedAt: Date.now() }, key);
+        const savedAt = Date.now();
+        try {
+          for (const [key, bytes] of Object.entries(records)) {
+            t.objectStore(kRecords).put({ bytes: new Uint8Array(bytes), savedAt }, key);
+          }
+        } catch (e) {
+          // A put refused at once (a full quota, a record it cannot store):
+          // the puts before it are undone with it.
+          finished.catch(() => {});
+          try { t.abort(); } catch (ignored) { /* already finished */ }
+          throw e;
+        }
         await finished;
       },
       // Moves the record under `key` to "<key>.set-aside-<time>" in one

@@ -233,6 +233,10 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraLoadState(const uint8_t* data, int32_t s
   tickOutput.clear();
   run.ticksDone = ticks;
   run.startCues = std::move(cues);
+  // Another machine: its refill clock is the one kept with it (given back by
+  // zelvoraRestoreRefillClock), else a new one; the sitting starts with its medals.
+  run.refill = {};
+  startSitting(run.stats, machine.credits);
   run.line.clear();
   return run.line.c_str();
 }
@@ -333,6 +337,17 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraRefillTicksLeft() {
 EMSCRIPTEN_KEEPALIVE void zelvoraSetRefillTicksLeft(int32_t ticks) {
   run.refill.ticksLeft = std::clamp(ticks, 0, kRefillEveryTicks);
 }
+// The clock as the line the Linux program keeps beside its saved machine,
+// stamped with the machine's tick, for the page to keep with the machine; and
+// back: 1 when taken, 0 (the clock as it was) for a line that is not one, or
+// one kept with another tick's machine.
+EMSCRIPTEN_KEEPALIVE const char* zelvoraRefillClockText() {
+  run.refillText = formatRefillClock(run.refill, run.ticksDone);
+  return run.refillText.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraRestoreRefillClock(const char* text) {
+  return parseRefillClock(text, run.ticksDone, run.refill) ? 1 : 0;
+}
 
 EMSCRIPTEN_KEEPALIVE const char* zelvoraFrameHash() {
   run.line = frameHashText(gameCanvas);
@@ -391,16 +406,17 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraStatsSize() {
   return static_cast<int32_t>(run.statsBytes.size());
 }
 
-// Stats the page kept, as zelvoraStatsBytes gave them: 1 when taken, 0 when
-// refused (zelvoraTraceLine's text is then why) and the stats stay as they were.
-EMSCRIPTEN_KEEPALIVE int32_t zelvoraRestoreStats(const uint8_t* bytes, int32_t size) {
+// Stats the page kept, as zelvoraStatsBytes gave them: "" when taken, else
+// why they were refused, and the stats stay as they were.
+EMSCRIPTEN_KEEPALIVE const char* zelvoraRestoreStats(const uint8_t* bytes, int32_t size) {
   std::string error;
   if (size < 0 || !decodeStats(bytes, static_cast<size_t>(size), run.stats, error)) {
-    run.line = "the kept stats: " + (size < 0 ? std::string("no bytes") : error);
-    return 0;
+    run.line = size < 0 ? std::string("no bytes") : error;
+    return run.line.c_str();
   }
   startSitting(run.stats, machine.credits);
-  return 1;
+  run.line.clear();
+  return run.line.c_str();
 }
 
 // An edge of the About box's OK (part 1) or close (part 2) button in machine

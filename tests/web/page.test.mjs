@@ -57,10 +57,19 @@ async function openPage(t, { url = server.url, fakeClock = true, viewport, init,
   return { page, problems };
 }
 
-// Stops the page's time (it flows while the page loads): from here on, only
-// runFor and fastForward move it.
+// Stops the page's time, which flows while the page loads: from here on,
+// only runFor and fastForward move it. The stop must lie ahead of the page's
+// clock; on a loaded machine the clock can pass the aimed moment before the
+// stop arrives, which the clock refuses: then the stop aims further ahead.
 async function pause(page) {
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+  for (let ahead = 20; ; ahead *= 4) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ahead);
+      return;
+    } catch (e) {
+      if (!/fast-forward to the past/.test(e.message) || ahead > 100000) throw e;
+    }
+  }
 }
 
 const state = (page) => page.evaluate(() => ({ ...window.zelvoraPage }));

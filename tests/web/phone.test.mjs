@@ -39,6 +39,21 @@ after(async () => {
 const state = (page) => page.evaluate(() => ({ ...window.zelvoraPage }));
 const running = (page) => page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.state === "running");
 
+// Stops the page's time, which flows while the page loads: from here on,
+// only runFor and fastForward move it. The stop must lie ahead of the page's
+// clock; on a loaded machine the clock can pass the aimed moment before the
+// stop arrives, which the clock refuses: then the stop aims further ahead.
+async function stopClock(page) {
+  for (let ahead = 20; ; ahead *= 4) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ahead);
+      return;
+    } catch (e) {
+      if (!/fast-forward to the past/.test(e.message) || ahead > 100000) throw e;
+    }
+  }
+}
+
 async function open(t, { url = server.url, viewport = { width: 412, height: 915 }, dpr = 1,
                          mobile = false, init, context: given } = {}) {
   const context = given || await browser.newContext({ viewport, deviceScaleFactor: dpr,
@@ -52,7 +67,7 @@ async function open(t, { url = server.url, viewport = { width: 412, height: 915 
   await page.clock.install({ time: 0 });
   await page.goto(url);
   await running(page);
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+  await stopClock(page);
   return { page, context, problems };
 }
 
@@ -106,6 +121,26 @@ function decodePng(buffer) {
   return { width, height, pixels: out };
 }
 
+// What of the page lies off a screen of width x height CSS pixels or makes
+// it scroll (nothing should). A phone's browser widens its layout to hold a
+// page that spills, so the page's own idea of its width does not tell.
+const spill = (page, width, height) => page.evaluate(([width, height]) => {
+  const out = [];
+  const root = document.documentElement;
+  if (innerWidth !== width || innerHeight !== height) out.push(`laid out at ${innerWidth} x ${innerHeight}`);
+  if (root.scrollWidth > width || root.scrollHeight > height) {
+    out.push(`scrolls: ${root.scrollWidth} x ${root.scrollHeight}`);
+  }
+  for (const e of document.querySelectorAll("#app *")) {
+    const r = e.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0) continue;
+    if (r.left < -0.5 || r.top < -0.5 || r.right > width + 0.5 || r.bottom > height + 0.5) {
+      out.push(`#${e.id || e.tagName} ${r.left},${r.top} ${r.width}x${r.height}`);
+    }
+  }
+  return out;
+}, [width, height]);
+
 describe("sizes", () => {
   const sizes = [
     // CSS width, height, device pixels per CSS pixel, a phone
@@ -116,7 +151,10 @@ describe("sizes", () => {
   ];
   for (const [width, height, dpr, mobile] of sizes) {
     test(`${width} x ${height} x ${dpr}: the machine fills what binds, crisp, the buttons in reach`, async (t) => {
-      const { page, problems } = await open(t, { viewport: { width, height }, dpr, mobile });
+      // From 0 medals (an older page's count): the refill note shows above
+      // the machine the whole time (the set-up pays 8, still below 10).
+      const { page, problems } = await open(t, { viewport: { width, height }, dpr, mobile,
+                                                 init: () => localStorage.setItem("zelvora.credits", "0") });
       await page.clock.runFor(2000);
       const s = await state(page);
       const box = await page.locator("#screen").boundingBox();
@@ -164,16 +202,64 @@ describe("sizes", () => {
         assert.ok(b.width >= 48 && b.height >= 48, `${id} ${JSON.stringify(b)}`);
         assert.ok(b.y + b.height <= height && b.y >= box.y + box.height, `${id} ${JSON.stringify(b)}`);
       }
-      for (const id of ["#pause-button", "#mute-button", "#help-button", "#about-button"]) {
+      for (const id of ["#pause-button", "#mute-button", "#help-button", "#stats-button", "#about-button",
+                        "#export-button", "#import-button"]) {
         const b = await page.locator(id).boundingBox();
-        assert.ok(b.height >= 48 && b.width >= 48 && b.y + b.height <= height, id);
+        assert.ok(b.height >= 48 && b.width >= 48 && b.x >= 0 && b.x + b.width <= width &&
+                  b.y + b.height <= height, `${id} ${JSON.stringify(b)}`);
       }
+      // The refill note above the machine, on the screen, clear of it.
+      assert.ok(await page.isVisible("#refill-note"));
+      assert.match(await page.textContent("#refill-note"), /^1 medal in 0:\d\d$/);
+      const note = await page.locator("#refill-note").boundingBox();
+      assert.ok(note.y >= 0 && note.y + note.height <= box.y && note.x >= 0 && note.x + note.width <= width,
+                `the note ${JSON.stringify(note)} over the machine ${JSON.stringify(box)}`);
+      // Nothing needs scrolling: every part of the page lies on the screen.
+      assert.deepEqual(await spill(page, width, height), []);
       // The medals large above the machine; no debug line.
       const medals = await page.locator("#credits").boundingBox();
       assert.ok(medals.y + medals.height <= box.y && medals.height >= 32, JSON.stringify(medals));
       assert.doesNotMatch(await page.textContent("body"), /tick \d/);
       assert.deepEqual(problems, []);
     });
+  }
+});
+
+// Pixels of the panels' gold text (255, 220, 64) on the page's screen
+// between (x0, y0) and (x1, y1), in machine pixels.
+const goldInk = (page, x0, y0, x1, y1) => page.evaluate(([x0, y0, x1, y1]) => {
+  const M = window.Module;
+  const at = M._zelvoraScreen();
+  const px = M.HEAPU8.subarray(at, at + 384 * 391 * 4);
+  let n = 0;
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      const i = (y * 384 + x) * 4;
+      if (px[i] === 255 && px[i + 1] === 220 && px[i + 2] === 64) n++;
+    }
+  }
+  return n;
+}, [x0, y0, x1, y1]);
+
+// A phone on its side: the chute buttons either side of the machine, all
+// of it on the screen.
+test("a phone on its side keeps the machine, both chutes and the commands on the screen", async (t) => {
+  for (const [width, height, dpr] of [[915, 412, 2.6], [640, 360, 3]]) {
+    const { page, context, problems } = await open(t, { viewport: { width, height }, dpr, mobile: true,
+                                                        init: () => localStorage.setItem("zelvora.credits", "0") });
+    await page.clock.runFor(1000);
+    assert.ok(await page.isVisible("#refill-note"));
+    const box = await page.locator("#screen").boundingBox();
+    const left = await page.locator("#drop-left").boundingBox();
+    const right = await page.locator("#drop-right").boundingBox();
+    const size = `${width} x ${height}`;
+    assert.ok(left.x + left.width <= box.x && right.x >= box.x + box.width, size);
+    for (const b of [left, right]) assert.ok(b.width >= 48 && b.height >= 48, `${size} ${JSON.stringify(b)}`);
+    assert.ok(box.width >= 150, `${size}: ${box.width}`);
+    assert.deepEqual(await spill(page, width, height), [], size);
+    await page.screenshot({ path: path.join(shots, `phone-side-${width}x${height}x${dpr}.png`) });
+    assert.deepEqual(problems, []);
+    await context.close();
   }
 });
 
@@ -224,7 +310,11 @@ describe("touch", () => {
       assert.equal((await state(page)).ticks, s.ticks, `${how}: paused, no tick`);
       await page.keyboard.press("ArrowLeft");
       assert.equal((await state(page)).coinKeys, s.coinKeys, `${how}: paused, no coin`);
-      if (how === "key") await page.screenshot({ path: path.join(shots, "paused.png") });
+      if (how === "key") {
+        await page.screenshot({ path: path.join(shots, "paused.png") });
+        // The banner's word shows (its letters are in the page's glyph table).
+        assert.ok(await goldInk(page, 100, 150, 300, 200) > 40, "the PAUSE banner's letters");
+      }
       await act();
       s = await state(page);
       assert.equal(s.paused, false, how);
@@ -239,45 +329,92 @@ describe("touch", () => {
     await page.click("#help-button");
     assert.equal((await state(page)).panel, true);
     await page.screenshot({ path: path.join(shots, "how-to-play.png") });
+    assert.ok(await goldInk(page, 138, 10, 250, 30) > 40, "the panel's title");
     await page.keyboard.press("x");
     assert.equal((await state(page)).panel, false);
   });
 });
 
 describe("the kept machine", () => {
-  test("five reloads find the same machine and medals", async (t) => {
-    const { page, context } = await open(t);
-    await page.keyboard.press("ArrowLeft");
-    await page.clock.runFor(3000);
+  // The machine, its refill clock and the stats: each reload goes on where
+  // the last one stood. From 0 medals (an older page's count) the clock runs:
+  // after a reload it counts on from where it was, neither a new period nor
+  // a medal for free. The stats go on counting the drops of every visit.
+  test("five reloads find the same machine, medals, stats and refill countdown", async (t) => {
+    const { page } = await open(t, { init: () => {
+      if (!sessionStorage.getItem("seeded")) {
+        localStorage.setItem("zelvora.credits", "0");
+        sessionStorage.setItem("seeded", "1");
+      }
+    } });
+    const line = () => page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+    const clock = () => page.evaluate(() => window.Module._zelvoraRefillTicksLeft());
+    const stats = () => page.evaluate(() => {
+      const M = window.Module;
+      const at = M._zelvoraStatsBytes();
+      return Array.from(M.HEAPU8.subarray(at, at + M._zelvoraStatsSize()));
+    });
+    // The stats file's counts: dropped at byte 20, play ticks at 52.
+    const count = (bytes, at) => Number(Buffer.from(bytes).readBigInt64LE(at));
+    await page.clock.runFor(3000);  // the set-up's first payouts: 8 medals
+    let dropped = 0;
     for (let i = 0; i < 5; i++) {
+      await page.keyboard.press("ArrowLeft");
+      dropped++;
+      await page.clock.runFor(1000);
       await page.keyboard.press("p");  // holds the machine where it is
       await saved(page);
-      const line = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
-      const credits = (await state(page)).credits;
+      const before = { line: await line(), credits: (await state(page)).credits, clock: await clock(),
+                       note: await page.textContent("#refill-note"), stats: await stats() };
+      assert.equal(count(before.stats, 20), dropped, `reload ${i + 1}`);
+      assert.ok(before.clock > 0 && before.credits < 10, `reload ${i + 1}: the clock runs`);
       await page.reload();
       await running(page);
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 20);
+      await stopClock(page);
       const s = await state(page);
-      assert.equal(s.restored.trace, line, `reload ${i + 1}`);
-      assert.equal(s.credits, credits, `reload ${i + 1}`);
+      const label = `reload ${i + 1}`;
+      assert.equal(s.restored.trace, before.line, label);
+      assert.equal(s.credits, before.credits, label);
+      assert.equal(s.restored.refill, true, label);
+      assert.equal(await clock(), before.clock, label);
+      assert.equal(await page.textContent("#refill-note"), before.note, label);
+      assert.deepEqual(await stats(), before.stats, label);
+      assert.equal(s.notice, "", label);
+      // Five ticks on, the clock is five ticks on.
+      const ticks = s.ticks;
       await page.clock.runFor(1000);
+      assert.equal((await state(page)).ticks, ticks + 5, label);
+      assert.equal(await clock(), before.clock - 5, label);
     }
-    void context;
+  });
+
+  // Writes `value` under `key` in the page's store, then keeps the page from
+  // writing again before the reload (its saves on leaving fail, as in a
+  // full store), so the reload finds exactly what the test put there.
+  const plant = (page, key, value) => page.evaluate(async ([key, value]) => {
+    const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
+    const tr = db.transaction("records", "readwrite");
+    tr.objectStore("records").put(typeof value === "string" ? value : { bytes: new Uint8Array(value), savedAt: 0 }, key);
+    await new Promise((ok) => { tr.oncomplete = ok; });
+    db.close();
+    IDBObjectStore.prototype.put = () => { throw new DOMException("held by the test", "InvalidStateError"); };
+  }, [key, value]);
+  const storeKeys = (page) => page.evaluate(async () => {
+    const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
+    const r = db.transaction("records").objectStore("records").getAllKeys();
+    return new Promise((ok) => { r.onsuccess = () => ok(r.result); });
+  });
+  const statsDropped = (page) => page.evaluate(() => {
+    const M = window.Module;
+    const at = M._zelvoraStatsBytes();
+    return Number(new DataView(M.HEAPU8.buffer, at, M._zelvoraStatsSize()).getBigInt64(20, true));
   });
 
   test("a damaged or foreign record is set aside with a message, and a new machine starts", async (t) => {
-    for (const [what, record] of [["damaged", "bytes"], ["foreign", "text"]]) {
+    for (const [what, record] of [["damaged", [90, 69, 76, 86, 83, 78, 65, 80, 1, 0]], ["foreign", "18 medals"]]) {
       const { page } = await open(t);
       await saved(page);
-      await page.evaluate(async (kind) => {
-        const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
-        const tr = db.transaction("records", "readwrite");
-        const value = kind === "bytes" ? { bytes: new Uint8Array([90, 69, 76, 86, 83, 78, 65, 80, 1, 0]), savedAt: 0 } : "18 medals";
-        tr.objectStore("records").put(value, "machine");
-        await new Promise((ok) => { tr.oncomplete = ok; });
-        db.close();
-        window.zelvoraPage.saves = -1000;  // the page writes no more before the reload
-      }, record);
+      await plant(page, "machine", record);
       await page.reload();
       await running(page);
       const s = await state(page);
@@ -285,13 +422,46 @@ describe("the kept machine", () => {
       assert.equal(s.credits, 10, what);
       assert.match(await page.textContent("#notice"), /could not be used .*kept aside as 'machine\.set-aside-/, what);
       assert.ok(await page.isVisible("#notice"));
-      const keys = await page.evaluate(async () => {
-        const db = await new Promise((ok) => { const r = indexedDB.open("zelvora", 1); r.onsuccess = () => ok(r.result); });
-        const r = db.transaction("records").objectStore("records").getAllKeys();
-        return new Promise((ok) => { r.onsuccess = () => ok(r.result); });
-      });
+      const keys = await storeKeys(page);
       assert.ok(keys.some((k) => k.startsWith("machine.set-aside-")), JSON.stringify(keys));
       if (what === "damaged") await page.screenshot({ path: path.join(shots, "set-aside.png") });
+    }
+  });
+
+  // Stats that cannot be used start afresh, set aside with a message; the
+  // machine beside them goes on.
+  test("a damaged or foreign stats record is set aside, and the stats start afresh", async (t) => {
+    const magic = [90, 86, 83, 84, 65, 84, 83, 0];
+    const cases = [
+      ["cut off", [...magic, 1, 0, 0, 0, 7], /cut off|bytes/],
+      ["not stats", [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], /not a stats file/],
+      ["foreign", "dropped: 12", /not a record of bytes/],
+    ];
+    for (const [what, record, reason] of cases) {
+      const { page } = await open(t);
+      await page.keyboard.press("ArrowLeft");
+      await page.clock.runFor(1000);
+      await page.keyboard.press("p");
+      await saved(page);
+      assert.equal(await statsDropped(page), 1, what);
+      const line = await page.evaluate(() => window.Module.ccall("zelvoraTraceLine", "string", [], []));
+      await plant(page, "stats", record);
+      await page.reload();
+      await running(page);
+      const s = await state(page);
+      assert.equal(s.restored.trace, line, what);
+      assert.equal(await statsDropped(page), 0, what);
+      const notice = await page.textContent("#notice");
+      assert.match(notice, /The kept stats could not be used \(.*\), so they start afresh\. The old record is kept aside as 'stats\.set-aside-/, what);
+      assert.match(notice, reason, what);
+      assert.doesNotMatch(notice, /machine/, what);
+      const keys = await storeKeys(page);
+      assert.ok(keys.includes("machine") && keys.some((k) => k.startsWith("stats.set-aside-")), JSON.stringify(keys));
+      // The next save keeps the fresh stats again.
+      await page.keyboard.press("p");
+      await saved(page);
+      assert.ok((await storeKeys(page)).includes("stats"), what);
+      if (what === "cut off") await page.screenshot({ path: path.join(shots, "stats-set-aside.png") });
     }
   });
 
@@ -350,6 +520,46 @@ describe("the kept machine", () => {
     await page.setInputFiles("#import-file", bad);
     await page.waitForFunction(() => /not a saved machine/.test(window.zelvoraPage.notice));
     assert.equal((await state(page)).ticks, ticks);
+    assert.deepEqual(problems, []);
+  });
+});
+
+// What the page costs while nobody plays: a tick that changes only the
+// machine touches none of the page's elements (no style or layout work), and
+// the audio context rests between cues (a running one costs CPU in silence).
+describe("idle", () => {
+  test("ticks that change only the machine leave the page's elements alone", async (t) => {
+    const { page } = await open(t);
+    await page.keyboard.press("ArrowUp");  // starts the sound, drops nothing
+    await page.clock.runFor(3000);         // past the set-up's first payouts
+    await page.evaluate(() => {
+      window.changes = [];
+      new MutationObserver((list) => {
+        for (const m of list) window.changes.push(`${m.type} #${m.target.id || m.target.nodeName} ${m.attributeName || ""}`);
+      }).observe(document.body, { subtree: true, attributes: true, childList: true, characterData: true });
+    });
+    const before = await state(page);
+    await page.clock.runFor(2000);
+    const after = await state(page);
+    assert.equal(after.ticks, before.ticks + 10);
+    assert.equal(after.credits, before.credits);
+    assert.deepEqual(await page.evaluate(() => window.changes), []);
+  });
+
+  test("the audio context rests after the last cue and wakes for the next", async (t) => {
+    const { page, problems } = await open(t);
+    await page.keyboard.press("p");  // starts the sound; the machine holds, so no cue comes
+    await page.waitForFunction(() => window.zelvoraPage.audio === "running");
+    await page.clock.runFor(3000);
+    await page.waitForFunction(() => window.zelvoraPage.audio === "resting");
+    assert.equal(await page.isVisible("#sound-hint"), false, "resting is not blocked");
+    for (let i = 1; i <= 2; i++) {
+      await page.evaluate(() => window.Module.zelvoraPlayCue("coin.wav"));
+      await page.waitForFunction((n) => window.zelvoraPage.cuesPlayed >= n && window.zelvoraPage.audio === "running", i);
+      await page.waitForFunction((n) => window.zelvoraPage.cuesEnded >= n, i);
+      await page.clock.runFor(3000);
+      await page.waitForFunction(() => window.zelvoraPage.audio === "resting");
+    }
     assert.deepEqual(problems, []);
   });
 });

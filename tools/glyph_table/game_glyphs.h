@@ -1,6 +1,7 @@
 // Every character the game draws, by cell height: the HUD's caption (14) and
 // credits (16: a signed number and the counter 枚), the About box's
-// caption, lines and button (12); the stats panel (12) and its marks (16).
+// caption, lines and button (12); the stats panel (12) and its marks (16);
+// the how-to-play panel (12, its title 18) and the PAUSE banner (32).
 // The glyph table holds exactly these.
 #pragma once
 
@@ -19,4 +20,6 @@ inline constexpr GlyphSet kGameGlyphSets[] = {
      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"},
     {14, "Zelvora"},
     {16, "-0123456789\x96\x87+ACJKOPT"},  // and the payout and jackpot marks
+    {18, "HOW TOPLAY"},                       // the how-to-play panel's title
+    {32, "PAUSE"},                            // the banner while paused
 };
