@@ -33,9 +33,10 @@ std::vector<GameText> gameTexts() {
       {14, "Zelvora"}, {12, kAboutCaption}, {12, kAboutVersion}, {12, kAboutNotice}, {12, "OK"},
       // The panels and marks over the machine (shell/common): the stats
       // panel's title and a prize, the payout and jackpot marks, the
-      // how-to-play panel's title and the banner while paused.
+      // how-to-play panel's title, its line with the counter and the banner
+      // while paused.
       {12, "STATS"}, {12, "2 LAMPS"}, {16, "+1"}, {16, "+50"}, {16, "JACKPOT"},
-      {18, "HOW TO PLAY"}, {32, "PAUSE"},
+      {18, "HOW TO PLAY"}, {12, "\"10\x96\x87\" at the top left"}, {32, "PAUSE"},
   };
   // The credits as the HUD shows them: every digit in every place, a sign.
   for (const int32_t credits :
