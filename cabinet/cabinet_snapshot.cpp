@@ -5,6 +5,7 @@
 #include <set>
 
 #include "replay/snapshot.h"
+#include "files/fnv1a.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ constexpr size_t kHeaderBytes = 16;
 constexpr size_t kChecksumBytes = 8;
 constexpr size_t kStationBytes = 1 + 8 + 4 + 4 + 8;
 constexpr size_t kFixedPayload = 4 + 8 + kCabinetStations * kStationBytes + 4;
-
-uint64_t fnv1a64(const uint8_t* data, size_t size) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < size; ++i) {
-    h ^= data[i];
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 struct Writer {
   std::vector<uint8_t> bytes;

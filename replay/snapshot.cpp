@@ -19,6 +19,7 @@
 #include "prizes/lamps.h"
 #include "prizes/magic.h"
 #include "replay/replay_file.h"
+#include "files/fnv1a.h"
 
 namespace fs = std::filesystem;
 
@@ -37,15 +38,6 @@ constexpr uint16_t kAheadBit = 0x8000;
 // sum and difference the simulation forms of them far from overflowing.
 constexpr int32_t kMaxPosition = int32_t{1} << 24;
 constexpr int32_t kMaxSpeed = int32_t{1} << 20;
-
-uint64_t fnv1a64(const uint8_t* data, size_t size) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < size; ++i) {
-    h ^= data[i];
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 class Writer {
  public:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/machine_state.h"
+#include "files/fnv1a.h"
 
 void plotMedals(MedalPlot& plot, int32_t medals) {
   if (plot.used > 0 && plot.ticksInLast < plot.ticksPerBucket) {
@@ -85,12 +86,6 @@ namespace {
 constexpr char kMagic[8] = {'Z', 'V', 'S', 'T', 'A', 'T', 'S', '\0'};
 constexpr size_t kPlotBytes = 8 + 4 + 8 + kPlotBuckets * 8;
 constexpr size_t kStatsBytes = 8 + 4 + 4 + 4 + 8 * 5 + 8 * kPrizeKinds + 8 * 3 + kPlotBytes + 8;
-
-uint64_t fnv1a(const uint8_t* bytes, size_t size) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
-  return h;
-}
 
 struct Writer {
   std::vector<uint8_t> bytes;
@@ -181,7 +176,7 @@ std::vector<uint8_t> encodeStats(const PlayStats& stats) {
     w.i32(stats.allPlay.low[i]);
     w.i32(stats.allPlay.high[i]);
   }
-  w.u64(fnv1a(w.bytes.data(), w.bytes.size()));
+  w.u64(fnv1a64(w.bytes.data(), w.bytes.size()));
   return w.bytes;
 }
 
@@ -208,7 +203,7 @@ bool decodeStats(const uint8_t* bytes, size_t size, PlayStats& stats, std::strin
     return false;
   }
   Reader sum{bytes + kStatsBytes - 8};
-  if (sum.u64() != fnv1a(bytes, kStatsBytes - 8)) {
+  if (sum.u64() != fnv1a64(bytes, kStatsBytes - 8)) {
     error = "its checksum does not match (a damaged file)";
     return false;
   }
