@@ -102,6 +102,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Host* host = nullptr;
   int32_t station = -1;  // the station it holds, -1 for none
   int32_t messagesThisTick = 0;
+  int64_t lastSnapshotTick = -1;  // one snapshot per hash check at most
   uint64_t id = 0;
 
  private:
@@ -248,7 +249,9 @@ void Session::refuse(proto::RefuseReason reason, const std::string& text) {
 
 void Session::send(const Bytes& bytes) {
   if (closed_) return;
-  if (queuedBytes_ + bytes->size() > server_.settings.sendQueueBytes)
+  // One message always fits an empty queue (a snapshot may be larger than
+  // the bound); behind others, nothing may take the queue past it.
+  if (!queue_.empty() && queuedBytes_ + bytes->size() > server_.settings.sendQueueBytes)
     return close("too slow to read (send queue full)");
   queue_.push_back(bytes);
   queuedBytes_ += bytes->size();
@@ -328,6 +331,10 @@ void Server::acceptNext() {
       socket.close(ignored);
     } else {
       ++sessions;
+      if (settings.socketBuffer > 0) {
+        beast::error_code ignored;
+        socket.set_option(asio::socket_base::send_buffer_size(settings.socketBuffer), ignored);
+      }
       auto session = std::make_shared<Session>(*this, std::move(socket));
       session->id = nextSessionId++;
       session->start();
@@ -614,7 +621,8 @@ void Server::onClientMessage(Session& session, const proto::Message& m) {
       if (m.hash.tick > cabinet.tick) return session.close("sent a hash of a tick to come");
       for (const auto& [tick, hash] : host.hashes) {
         if (tick != m.hash.tick) continue;
-        if (hash != m.hash.hash) {
+        if (hash != m.hash.hash && tick > session.lastSnapshotTick) {
+          session.lastSnapshotTick = cabinet.tick;
           ++host.figures.mismatches;
           logLine("cabinet " + host.code + ": client " + std::to_string(session.id) +
                   " out of step at tick " + std::to_string(tick) + "; sending a snapshot");

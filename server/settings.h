@@ -20,11 +20,12 @@ struct ServerSettings {
   int32_t commitTicks = 25;          // commit each cabinet at least this often (and at seat changes)
   int32_t seatGraceTicks = 150;      // a station whose client is gone leaves after this
   size_t maxMessageBytes = 1024;     // the largest message a client may send
-  size_t sendQueueBytes = 1 << 20;   // a client whose unsent messages pass this is closed
+  size_t sendQueueBytes = 1 << 20;   // a client whose unsent messages would pass this is closed
   int32_t messagesPerTick = 64;      // a client sending more in one tick is closed
   int32_t maxClients = 1000;         // connections at once, joined or not
   int32_t joinTimeoutMs = 10000;     // a connection must join within this
   int32_t hashWindow = 64;           // hash checks the server keeps to compare with
+  int32_t socketBuffer = 0;          // each client socket's send buffer, bytes; 0: the system's
 };
 
 // Parses the command line into `settings`. Returns 0 to run, -1 after
