@@ -17,6 +17,7 @@
 #include <boost/beast/websocket.hpp>
 #include <charconv>
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,8 @@ struct Options {
   bool leave = false;
   int64_t corruptAt = -1;  // change its own machine after this many ticks
   int64_t timeoutMs = 60000;
+  bool light = false;   // a load client: no machine, keys and Tick messages only
+  int32_t clients = 1;  // connections, each on a thread of its own
 };
 
 const char* kUsage =
@@ -74,7 +77,9 @@ const char* kUsage =
     "  --trace FILE          write the trace\n"
     "  --origin ORIGIN       send this Origin header\n"
     "  --corrupt-at N        put its own machine out of step after N ticks (tests)\n"
-    "  --timeout-ms N        give up after N ms (default 60000)\n";
+    "  --timeout-ms N        give up after N ms (default 60000)\n"
+    "  --light               a load client: runs no machine, sends no hashes\n"
+    "  --clients N           N clients at once (seeds SEED.., traces FILE.1..)\n";
 
 bool number(const std::string& s, int64_t& out) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -94,6 +99,10 @@ int parse(int argc, char** argv, Options& o) {
     }
     if (flag == "--leave") {
       o.leave = true;
+      continue;
+    }
+    if (flag == "--light") {
+      o.light = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -142,6 +151,9 @@ int parse(int argc, char** argv, Options& o) {
     } else if (flag == "--timeout-ms") {
       if (!needNumber()) return 2;
       o.timeoutMs = n;
+    } else if (flag == "--clients") {
+      if (!needNumber() || n < 1 || n > 1000) return 2;
+      o.clients = static_cast<int32_t>(n);
     } else {
       std::fprintf(stderr, "zelvora-cabinet-bot: unknown flag '%s'\n", flag.c_str());
       return 2;
@@ -245,9 +257,10 @@ int run(const Options& o) {
     send(proto::encode(
         proto::Join{o.watch ? proto::Role::Watcher : proto::Role::Station, token, o.code}));
 
-    auto cabinet = std::make_unique<Cabinet>();
-    auto out = std::make_unique<TickOutput>();
-    out->frame.drawing = false;
+    // A light client runs no machine: it holds none.
+    auto cabinet = o.light ? nullptr : std::make_unique<Cabinet>();
+    auto out = o.light ? nullptr : std::make_unique<TickOutput>();
+    if (out) out->frame.drawing = false;
     std::mt19937 random(o.seed);
     int32_t station = -1;
     int64_t joinTick = 0;
@@ -271,6 +284,18 @@ int run(const Options& o) {
                    m.refused.text);
         std::fprintf(stderr, "zelvora-cabinet-bot: refused: %s\n", m.refused.text.c_str());
         return finish(3);
+      }
+      if (o.light && m.kind == proto::Kind::Snapshot) continue;
+      if (o.light && m.kind == proto::Kind::Welcome) {
+        station = m.welcome.station == proto::kWatcher ? -1 : m.welcome.station;
+        continue;
+      }
+      if (o.light && m.kind == proto::Kind::Tick) {
+        if (++ran >= o.ticks) break;
+        if (station >= 0 && static_cast<int32_t>(random() % 100) < o.keyPercent)
+          send(proto::encode(proto::Key{static_cast<uint8_t>(station),
+                                        random() % 2 ? Chute::Right : Chute::Left}));
+        continue;
       }
       if (m.kind == proto::Kind::Welcome || m.kind == proto::Kind::Snapshot) {
         const auto& bytes =
@@ -359,5 +384,20 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
-  return run(o);
+  if (o.clients == 1) return run(o);
+  std::vector<std::thread> threads;
+  std::vector<int> status(static_cast<size_t>(o.clients), 0);
+  for (int32_t i = 0; i < o.clients; ++i) {
+    Options one = o;
+    one.seed = o.seed + static_cast<uint32_t>(i);
+    if (!o.trace.empty()) one.trace = o.trace + "." + std::to_string(i + 1);
+    if (!o.tokenFile.empty()) one.tokenFile = o.tokenFile + "." + std::to_string(i + 1);
+    threads.emplace_back([one, &status, i] { status[static_cast<size_t>(i)] = run(one); });
+  }
+  int worst = 0;
+  for (size_t i = 0; i < threads.size(); ++i) {
+    threads[i].join();
+    worst = std::max(worst, status[i]);
+  }
+  return worst;
 }

@@ -366,8 +366,11 @@ void Server::addHost(std::unique_ptr<Host> host) {
   h.lastCommitTick = h.cabinet->tick;
   h.out->frame.drawing = false;
   for (int32_t s = 0; s < kCabinetStations; ++s) h.slots[s].orphanSince = h.cabinet->tick;
+  // The cabinets' ticks are spread over the tick's length, so that many
+  // cabinets do not all fall due at the same moment and wait for each other.
+  const int64_t phase = static_cast<int64_t>(hosts_.size() % 16) * settings.tickMs / 16;
   hosts_[h.code] = std::move(host);
-  h.next = Clock::now() + std::chrono::milliseconds(settings.tickMs);
+  h.next = Clock::now() + std::chrono::milliseconds(settings.tickMs + phase);
   schedule(h);
 }
 
@@ -430,6 +433,13 @@ void Server::tick(Host& host) {
   host.figures.bytesToClients += static_cast<int64_t>(bytes->size() * clients.size());
   host.figures.clientTicks += static_cast<int64_t>(clients.size());
   if (host.seatChanged || cabinet.tick - host.lastCommitTick >= settings.commitTicks) commit(host);
+  if (host.record.bytes() > settings.recordBytes) {
+    // A record is read whole: past the bound, the game goes on in a new one.
+    host.record.end(cabinet.tick);
+    std::string error;
+    if (!host.record.open(settings.state + "/records", host.code, cabinet, error))
+      logLine("cabinet " + host.code + ": " + error);
+  }
 
   const auto ended = Clock::now();
   const double work = std::chrono::duration<double, std::milli>(ended - began).count();

@@ -70,3 +70,5 @@ void RecordWriter::end(int64_t tick) {
   std::fclose(file_);
   file_ = nullptr;
 }
+
+int64_t RecordWriter::bytes() const { return file_ ? static_cast<int64_t>(std::ftell(file_)) : 0; }

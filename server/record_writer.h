@@ -29,6 +29,8 @@ class RecordWriter {
   // Writes the end line and closes the file.
   void end(int64_t tick);
   const std::string& path() const { return path_; }
+  // The bytes written to the current file so far.
+  int64_t bytes() const;
 
  private:
   std::FILE* file_ = nullptr;

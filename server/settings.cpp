@@ -50,6 +50,8 @@ std::string serverHelp() {
          "  --max-clients N        connections at once (default " + n(d.maxClients) + ")\n"
          "  --join-timeout-ms N    a connection must join within N ms (default " +
          n(d.joinTimeoutMs) + ")\n"
+         "  --record-bytes N       end a play record past N bytes and start the next from\n"
+         "                         that tick (default " + n(d.recordBytes) + "; a record may hold 64 MB)\n"
          "  --socket-buffer N      each client socket's send buffer in bytes, 0 for the\n"
          "                         system's (default 0)\n"
          "  --help                 this text\n";
@@ -118,6 +120,9 @@ int parseServerSettings(int argc, char** argv, ServerSettings& s) {
     } else if (flag == "--join-timeout-ms") {
       if (!num(100, 600000)) return 2;
       s.joinTimeoutMs = static_cast<int32_t>(v);
+    } else if (flag == "--record-bytes") {
+      if (!num(4096, int64_t{48} << 20)) return 2;
+      s.recordBytes = v;
     } else if (flag == "--socket-buffer") {
       if (!num(0, 1 << 26)) return 2;
       s.socketBuffer = static_cast<int32_t>(v);

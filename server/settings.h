@@ -25,6 +25,7 @@ struct ServerSettings {
   int32_t maxClients = 1000;         // connections at once, joined or not
   int32_t joinTimeoutMs = 10000;     // a connection must join within this
   int32_t hashWindow = 64;           // hash checks the server keeps to compare with
+  int64_t recordBytes = 32 << 20;    // a play record past this ends; the next starts from there
   int32_t socketBuffer = 0;          // each client socket's send buffer, bytes; 0: the system's
 };
 

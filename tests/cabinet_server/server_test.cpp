@@ -15,6 +15,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <memory>
@@ -498,6 +499,87 @@ TEST(CabinetServer, ClosesASlowReader) {
   ASSERT_EQ(stopServer(server), 0);
   const Replayed replayed = replayRecord(recordFiles(server.state)[0], dir + "/replay");
   expectInStep(readTrace(dir + "/player.trace"), replayed, "player");
+}
+
+}  // namespace
+
+namespace {
+
+// A play record past its bound ends, and the game goes on in the next, which
+// starts from the tick the last one ended at: every record replays to the
+// server's hashes, and the records join up.
+TEST(CabinetServer, LongGamesGoOnInNewRecords) {
+  const std::string dir = workDir("records");
+  Server server;
+  // 4096 bytes is less than a record's start: a new record every tick.
+  ASSERT_TRUE(startServer(server, dir + "/state", with(kFast, {"--record-bytes", "4096"}),
+                          dir + "/server"));
+  Process bot = startBot(server, server.codes[0],
+                         {"--seed", "4", "--ticks", "40", "--key-percent", "50", "--trace",
+                          dir + "/bot.trace"},
+                         dir + "/bot");
+  EXPECT_EQ(waitExit(bot, 60000), 0) << readText(bot.err);
+  ASSERT_EQ(stopServer(server), 0);
+  const std::vector<std::string> records = recordFiles(server.state);
+  ASSERT_GE(records.size(), 30u);
+  int64_t end = 0;
+  std::map<int64_t, std::string> hashes;
+  for (size_t i = 0; i < records.size(); ++i) {
+    auto start = std::make_unique<Cabinet>();
+    const PlayRecord record = readPlayRecordFile(records[i], *start);
+    ASSERT_EQ(record.error, "") << records[i];
+    EXPECT_EQ(start->tick, end) << records[i];
+    ASSERT_GE(record.endTick, start->tick) << records[i];
+    end = record.endTick;
+    const Replayed replayed = replayRecord(records[i], dir + "/replay" + std::to_string(i));
+    ASSERT_EQ(replayed.error, "");
+    for (const auto& [tick, hash] : replayed.serverHash) EXPECT_EQ(replayed.hash.at(tick), hash);
+    hashes.insert(replayed.hash.begin(), replayed.hash.end());
+  }
+  Replayed joined;
+  joined.hash = hashes;
+  expectInStep(readTrace(dir + "/bot.trace"), joined, "bot");
+}
+
+// Bad flags and a damaged cabinet list: a message naming them, a non-zero exit.
+TEST(CabinetServer, RefusesBadSettingsAndABadCabinetList) {
+  const std::string dir = workDir("settings");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--tick-ms", "0"}, 2, "--tick-ms"},
+      {{"--port", "70000"}, 2, "--port"},
+      {{"--send-queue", "12x"}, 2, "--send-queue"},
+      {{"--bogus", "1"}, 2, "--bogus"},
+      {{"--listen"}, 2, "--listen needs a value"},
+      {{"--listen", "not-an-address", "--port", "0", "--state", dir + "/s1"}, 1, "--listen"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {ZELVORA_CABINET_SERVER};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Process p = spawn(args, dir + "/out", dir + "/err");
+    EXPECT_EQ(waitExit(p, 20000), c.status) << c.says;
+    EXPECT_NE(readText(dir + "/err").find(c.says), std::string::npos) << readText(dir + "/err");
+  }
+  Process help = spawn({ZELVORA_CABINET_SERVER, "--help"}, dir + "/help", dir + "/err");
+  EXPECT_EQ(waitExit(help, 20000), 0);
+  for (const char* flag : {"--listen", "--allow-origin", "--keys-per-tick", "--send-queue",
+                           "--messages-per-tick", "--max-message", "--store-postgres"})
+    EXPECT_NE(readText(dir + "/help").find(flag), std::string::npos) << flag;
+
+  std::filesystem::create_directories(dir + "/s2");
+  {
+    std::ofstream list(dir + "/s2/cabinets");
+    list << "0123456789abcdef0123456789abcdef\n../../etc/passwd\n";
+  }
+  Process p = spawn({ZELVORA_CABINET_SERVER, "--port", "0", "--state", dir + "/s2"}, dir + "/out",
+                    dir + "/err");
+  EXPECT_EQ(waitExit(p, 20000), 1);
+  EXPECT_NE(readText(dir + "/err").find("cabinets:2: not a cabinet code"), std::string::npos)
+      << readText(dir + "/err");
 }
 
 }  // namespace
