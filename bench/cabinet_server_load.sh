@@ -24,6 +24,11 @@ bot=$build/server/zelvora-cabinet-bot
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ticks=$((seconds * 5))
+# A socket per client: more than the usual 1024 descriptors.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+
+# The clients run on every other core.
+others=$(seq 0 $(($(nproc) - 1)) | grep -vx "$core" | paste -sd, -)
 
 rss_kb() { awk '/^VmRSS/{print $2}' "/proc/$1/status"; }
 
@@ -32,13 +37,13 @@ printf '%-9s %-12s %-14s %-13s %-13s %-16s %-12s\n' cabinets late_over_20 work_m
 for n in "$@"; do
   state=$work/state-$n
   taskset -c "$core" "$server" --port 0 --state "$state" --cabinets "$n" --tick-ms 200 \
-    --commit-ticks 25 >"$work/out-$n" 2>"$work/err-$n" &
+    --commit-ticks 25 --max-clients 100000 >"$work/out-$n" 2>"$work/err-$n" &
   pid=$!
   for _ in $(seq 1 200); do grep -q '^listening' "$work/out-$n" && break; sleep 0.05; done
   port=$(awk '/^listening/{print $3}' "$work/out-$n")
   bots=()
   while read -r code; do
-    "$bot" --connect "127.0.0.1:$port" --cabinet "$code" --light --clients 8 --ticks "$ticks" \
+    taskset -c "$others" "$bot" --connect "127.0.0.1:$port" --cabinet "$code" --light --clients 8 --ticks "$ticks" \
       --key-percent 30 --timeout-ms $((seconds * 1000 + 60000)) >/dev/null 2>&1 &
     bots+=($!)
   done < <(awk '/^cabinet/{print $2}' "$work/out-$n")

@@ -239,6 +239,7 @@ void Session::onMessage() {
 void Session::refuse(proto::RefuseReason reason, const std::string& text) {
   if (closed_) return;
   send(share(proto::encode(proto::Refused{reason, text})));
+  if (closed_) return;  // the send found the queue full and closed
   // Stop reading and close once the refusal is out.
   closed_ = true;
   server_.dropSession(*this);
