@@ -240,6 +240,7 @@ int run(const Options& o) {
     std::getline(in, token);
   }
   Trace trace(o.trace);
+  const auto began = std::chrono::steady_clock::now();
   try {
     asio::io_context io;
     tcp::resolver resolver(io);
@@ -310,6 +311,12 @@ int run(const Options& o) {
         }
         station = m.welcome.station == proto::kWatcher ? -1 : m.welcome.station;
         joinTick = cabinet->tick;
+        // From the connect to a machine to run: what a late joiner waits.
+        const double joinMs = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - began)
+                                  .count();
+        std::printf("joined_ms=%.2f snapshot_bytes=%zu\n", joinMs, bytes.size());
+        std::fflush(stdout);
         if (!m.welcome.token.empty() && !o.tokenFile.empty()) {
           std::ofstream file(o.tokenFile, std::ios::trunc);
           file << m.welcome.token << "\n";

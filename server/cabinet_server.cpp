@@ -87,6 +87,7 @@ struct Host {
   std::deque<std::pair<int64_t, uint64_t>> hashes;  // recent checks, oldest first
   RecordWriter record;
   TickFigures figures;
+  int64_t ran = 0;  // ticks run by this process
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -447,11 +448,15 @@ void Server::tick(Host& host) {
   const double late = std::chrono::duration<double, std::milli>(began - host.next).count();
   const double endLate = std::chrono::duration<double, std::milli>(ended - host.next).count();
   TickFigures& f = host.figures;
-  ++f.ticks;
-  f.workSumMs += work;
-  f.workMaxMs = std::max(f.workMaxMs, work);
-  f.lateMaxMs = std::max(f.lateMaxMs, late);
-  if (endLate > 20.0) ++f.lateOver20;
+  if (++host.ran <= settings.figuresSkipTicks) {
+    // Not counted: the first ticks, while the clients of a benchmark join.
+  } else {
+    ++f.ticks;
+    f.workSumMs += work;
+    f.workMaxMs = std::max(f.workMaxMs, work);
+    f.lateMaxMs = std::max(f.lateMaxMs, late);
+    if (endLate > 20.0) ++f.lateOver20;
+  }
   // The next tick is due a tick after this one was: no drift. A server that
   // fell far behind (a stopped process) starts again from now instead of
   // running the missed ticks at once.

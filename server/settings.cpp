@@ -54,6 +54,8 @@ std::string serverHelp() {
          "                         that tick (default " + n(d.recordBytes) + "; a record may hold 64 MB)\n"
          "  --socket-buffer N      each client socket's send buffer in bytes, 0 for the\n"
          "                         system's (default 0)\n"
+         "  --figures-skip-ticks N the figures printed at the end leave out each\n"
+         "                         cabinet's first N ticks (default 0; benchmarks)\n"
          "  --help                 this text\n";
 }
 
@@ -123,6 +125,9 @@ int parseServerSettings(int argc, char** argv, ServerSettings& s) {
     } else if (flag == "--record-bytes") {
       if (!num(4096, int64_t{48} << 20)) return 2;
       s.recordBytes = v;
+    } else if (flag == "--figures-skip-ticks") {
+      if (!num(0, 1000000000)) return 2;
+      s.figuresSkipTicks = v;
     } else if (flag == "--socket-buffer") {
       if (!num(0, 1 << 26)) return 2;
       s.socketBuffer = static_cast<int32_t>(v);

@@ -26,6 +26,7 @@ struct ServerSettings {
   int32_t joinTimeoutMs = 10000;     // a connection must join within this
   int32_t hashWindow = 64;           // hash checks the server keeps to compare with
   int64_t recordBytes = 32 << 20;    // a play record past this ends; the next starts from there
+  int64_t figuresSkipTicks = 0;      // the figures printed at the end leave out the first ticks
   int32_t socketBuffer = 0;          // each client socket's send buffer, bytes; 0: the system's
 };
 
