@@ -5,15 +5,18 @@
 // Ticks are fast (--tick-ms) so that the tests are short; nothing depends on
 // when a message lands: every check compares traces, records and hashes.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -580,6 +583,62 @@ TEST(CabinetServer, RefusesBadSettingsAndABadCabinetList) {
   EXPECT_EQ(waitExit(p, 20000), 1);
   EXPECT_NE(readText(dir + "/err").find("cabinets:2: not a cabinet code"), std::string::npos)
       << readText(dir + "/err");
+}
+
+}  // namespace
+
+
+namespace {
+
+// The same game on a PostgreSQL store (the store tests' cluster, a schema of
+// this test's own): the stations sit with a new player's medals, play in
+// step, and the medals they take out are the players' in the store.
+TEST(CabinetServerPostgres, PlaysOnAPostgresStore) {
+  const char* host = std::getenv("ZELVORA_STORE_TEST_PG_HOST");
+  ASSERT_TRUE(host && *host) << "runs under ctest, whose fixture starts a cluster";
+  const std::string server = std::string("host='") + host + "' user=postgres dbname=postgres";
+  const std::string schema = "cabinet_server_" + std::to_string(getpid());
+  {
+    PGconn* c = PQconnectdb(server.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    PGresult* r = PQexec(c, ("CREATE SCHEMA " + schema).c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+  }
+  const std::string connection = server + " options='-csearch_path=" + schema + "'";
+  const std::string dir = workDir("postgres");
+  Server cabinet;
+  ASSERT_TRUE(startServer(cabinet, dir + "/state", with(kFast, {"--store-postgres", connection}),
+                          dir + "/server"))
+      << readText(dir + "/server.err");
+  std::vector<Process> bots;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = dir + "/bot" + std::to_string(i);
+    bots.push_back(startBot(cabinet, cabinet.codes[0],
+                            {"--seed", std::to_string(30 + i), "--ticks", "150", "--leave",
+                             "--trace", name + ".trace", "--token-file", name + ".token"},
+                            name));
+  }
+  for (Process& b : bots) EXPECT_EQ(waitExit(b, 60000), 0) << readText(b.err);
+  ASSERT_EQ(stopServer(cabinet), 0) << readText(cabinet.process.err);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/state/medals.sqlite"));
+  const Replayed replayed = replayRecord(recordFiles(cabinet.state)[0], dir + "/replay");
+  expectRecordReplays(replayed);
+  StoreStatus status;
+  auto store = openPostgresStore(connection, status);
+  ASSERT_TRUE(store) << status.message;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = dir + "/bot" + std::to_string(i);
+    const Trace trace = readTrace(name + ".trace");
+    expectInStep(trace, replayed, name);
+    EXPECT_EQ(trace.seatedMedals, kNewPlayerMedals);
+    std::string token = readText(name + ".token");
+    while (!token.empty() && token.back() == '\n') token.pop_back();
+    PlayerRecord record;
+    ASSERT_TRUE(store->findPlayer(token, record).ok());
+    EXPECT_EQ(record.medals, trace.leftMedals);
+  }
 }
 
 }  // namespace
