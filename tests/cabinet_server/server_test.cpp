@@ -601,7 +601,8 @@ TEST(CabinetServerPostgres, PlaysOnAPostgresStore) {
   {
     PGconn* c = PQconnectdb(server.c_str());
     ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-    PGresult* r = PQexec(c, ("CREATE SCHEMA " + schema).c_str());
+    PGresult* r = PQexec(
+        c, ("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema).c_str());
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
     PQclear(r);
     PQfinish(c);
