@@ -83,6 +83,10 @@ std::string workDir(const std::string& name) {
   return dir;
 }
 
+Server::~Server() {
+  if (process.pid > 0) killNow(process, SIGKILL);
+}
+
 bool startServer(Server& s, const std::string& state, const std::vector<std::string>& extra,
                  const std::string& logName) {
   std::vector<std::string> args = {ZELVORA_CABINET_SERVER, "--port", "0", "--state", state};

@@ -32,6 +32,11 @@ bool waitFor(const std::function<bool()>& ready, int timeoutMs);
 std::string workDir(const std::string& name);
 
 struct Server {
+  Server() = default;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  // A test that stops at a failed assertion leaves no server running.
+  ~Server();
   Process process;
   int port = 0;
   std::vector<std::string> codes;
