@@ -11,6 +11,8 @@
 # one file; the last row that matches a path owns it). The simulation
 # (machine/, prizes/, game/) fills the tick's output and includes no drawing
 # or sound code.
+# server/ (the cabinet server and its bot) stands on cabinet/ and store/; its
+# protocol, server/protocol, on cabinet/ alone, for every client to use.
 # store/ (the cabinet server's medal store) stands beside graphics/ and sound/
 # and reaches none of the game.
 set(rows
@@ -25,6 +27,8 @@ set(rows
     "game:catalog output machine prizes"
     "replay:catalog files output machine prizes game graphics sound"
     "cabinet:catalog files output machine prizes game replay"
+    "server/protocol:catalog files output machine prizes game replay cabinet"
+    "server:catalog files output machine prizes game replay cabinet store server/protocol"
     "replay/zelvora_replay.cpp:catalog files output machine prizes game graphics sound replay cabinet"
     "shell/common:catalog files output machine prizes game graphics sound replay"
     "shell/sdl:catalog files output machine prizes game graphics sound replay shell/common"

@@ -2,11 +2,12 @@
 # installed when missing (as root), or named for the user to install.
 
 # What the game itself needs to build and run (./play); the cabinet server's
-# medal store adds SQLite, libpq (its PostgreSQL backend) and libcrypto.
+# medal store adds SQLite, libpq (its PostgreSQL backend) and libcrypto, the
+# server itself Boost.Asio and Boost.Beast (header-only).
 zelvora_build_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libsqlite3-dev libpq-dev libssl-dev
+  libsqlite3-dev libpq-dev libssl-dev libboost-dev
 )
 # What the browser program adds (./play --web): Emscripten, and node to run it.
 zelvora_web_packages=(emscripten nodejs)
