@@ -49,7 +49,11 @@ bool applyLine(std::string_view line, Settings& settings) {
   const std::string_view key = trimmed(line.substr(0, equals));
   const std::string_view value = trimmed(line.substr(equals + 1));
   if (key == "muted") return parseFlag(value, settings.muted);
-  if (key == "scale") return parseNumber(value, 1, kMaxScale, settings.scale);
+  if (key == "chosen-scale") return parseNumber(value, 1, kMaxScale, settings.scale);
+  // Files of earlier versions kept the window's last scale as "scale", a
+  // shrunk window's 1 included: no choice of the player's, so it is dropped
+  // and the start scale follows the display again.
+  if (key == "scale") return true;
   if (key == "seen-how-to-play") return parseFlag(value, settings.seenHowToPlay);
   if (key == "fullscreen") return parseFlag(value, settings.fullscreen);
   return false;
@@ -95,7 +99,7 @@ Settings parseSettings(const std::string& text, const std::string& fileName, std
               firstBad + "'";
     if (badLines > 1) warning += " and " + std::to_string(badLines - 1) + " more bad line(s)";
     warning +=
-        " (known: muted=0|1, scale=1.." + std::to_string(kMaxScale) + ", seen-how-to-play=0|1, fullscreen=0|1)";
+        " (known: muted=0|1, chosen-scale=1.." + std::to_string(kMaxScale) + ", seen-how-to-play=0|1, fullscreen=0|1)";
   }
   return settings;
 }
@@ -103,7 +107,7 @@ Settings parseSettings(const std::string& text, const std::string& fileName, std
 std::string formatSettings(const Settings& settings) {
   std::string text = "# Zelvora's settings, written by the game.\n";
   text += std::string("muted=") + (settings.muted ? "1" : "0") + "\n";
-  if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
+  if (settings.scale > 0) text += "chosen-scale=" + std::to_string(settings.scale) + "\n";
   text += std::string("seen-how-to-play=") + (settings.seenHowToPlay ? "1" : "0") + "\n";
   text += std::string("fullscreen=") + (settings.fullscreen ? "1" : "0") + "\n";
   return text;

@@ -4,7 +4,9 @@
 //
 //   # comment
 //   muted=1              0 or 1
-//   scale=3              the scale the player chose with --scale, 1..kMaxScale
+//   chosen-scale=3       the scale the player chose with --scale, 1..kMaxScale
+//                        (an older file's "scale" line, the window's last
+//                        scale, is read as no choice)
 //   fullscreen=1         0 or 1: the game was left in fullscreen
 //   seen-how-to-play=1   0 or 1: the panel shown at the first start was seen
 #pragma once

@@ -26,21 +26,22 @@ struct ParseCase {
 TEST(Settings, ParsesGoodLinesAndIgnoresBadOnesWithOneWarning) {
   const ParseCase cases[] = {
       {"empty", "", Settings{}, ""},
-      {"every key", "muted=1\nscale=3\nseen-how-to-play=1\n", {true, 3, true}, ""},
-      {"spaces, CRLF, comments", "# mine\r\n  muted = 1 \r\n\n\tscale=8\r\n", {true, 8, false}, ""},
-      {"no newline at the end", "scale=2", {false, 2, false}, ""},
+      {"every key", "muted=1\nchosen-scale=3\nseen-how-to-play=1\n", {true, 3, true}, ""},
+      {"spaces, CRLF, comments", "# mine\r\n  muted = 1 \r\n\n\tchosen-scale=8\r\n", {true, 8, false}, ""},
+      {"no newline at the end", "chosen-scale=2", {false, 2, false}, ""},
       {"last one wins", "muted=1\nmuted=0\n", {false, 0, false}, ""},
       {"unknown key", "volume=3\nmuted=1\n", {true, 0, false}, "f:1: ignored 'volume=3'"},
       {"no equals sign", "muted=1\nmuted\n", {true, 0, false}, "f:2: ignored 'muted'"},
-      {"scale too large", "scale=9\n", Settings{}, "f:1: ignored 'scale=9'"},
-      {"scale zero", "scale=0\n", Settings{}, "f:1:"},
-      {"scale not a number", "scale=2x\n", Settings{}, "f:1:"},
-      {"scale empty", "scale=\n", Settings{}, "f:1:"},
-      {"scale huge", "scale=99999999999999999999\n", Settings{}, "f:1:"},
+      {"scale too large", "chosen-scale=9\n", Settings{}, "f:1: ignored 'chosen-scale=9'"},
+      {"scale zero", "chosen-scale=0\n", Settings{}, "f:1:"},
+      {"scale not a number", "chosen-scale=2x\n", Settings{}, "f:1:"},
+      {"scale empty", "chosen-scale=\n", Settings{}, "f:1:"},
+      {"scale huge", "chosen-scale=99999999999999999999\n", Settings{}, "f:1:"},
       {"flag not 0 or 1", "muted=yes\nseen-how-to-play=2\n", Settings{},
        "f:1: ignored 'muted=yes' and 1 more"},
-      {"bad value keeps the earlier good one", "scale=4\nscale=-1\n", {false, 4, false}, "f:2:"},
-      {"fullscreen", "fullscreen=1\nscale=2\n", {false, 2, false, true}, ""},
+      {"bad value keeps the earlier good one", "chosen-scale=4\nchosen-scale=-1\n", {false, 4, false}, "f:2:"},
+      {"fullscreen", "fullscreen=1\nchosen-scale=2\n", {false, 2, false, true}, ""},
+      {"an older file's scale: the window's, no choice", "scale=1\nmuted=1\n", {true, 0, false}, ""},
       {"fullscreen not 0 or 1", "fullscreen=on\n", Settings{}, "f:1: ignored 'fullscreen=on'"},
       {"binary junk", "\x01\xff=\x02\nmuted=1\n", {true, 0, false}, "f:1: ignored '\\x01\\xff"},
   };
@@ -162,7 +163,7 @@ TEST(Settings, UnreadableOrUnwritablePlacesAreReportedNotFatal) {
   {
     std::ofstream out(big);
     out << "muted=1\n" << std::string(kMaxSettingsBytes, '#');
-    out << "\nscale=3\n";
+    out << "\nchosen-scale=3\n";
   }
   EXPECT_EQ(loadSettings(big.string(), warning), (Settings{true, 0, false}))
       << "what lies past the size bound is not read";

@@ -152,7 +152,7 @@ if start_game small --player --trace; then
   wait_exit
   check "the shrunk player's window ends with status 0" same "$exit_status" "0"
   check "... and leaves no scale in the settings (not scale=1)" \
-    same "$(grep -c '^scale=' "$settings")" "0"
+    same "$(grep -c 'scale=' "$settings")" "0"
   if start_game again --player --trace; then
     check "the next start opens at the display's start scale again ($start_scale)" \
       same "$(size_of)" "$((384 * start_scale))x$((391 * start_scale))"
