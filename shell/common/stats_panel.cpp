@@ -9,18 +9,19 @@
 #include "catalog/geometry.h"
 #include "catalog/window.h"
 #include "graphics/game_sprites.h"
+#include "shell/common/panel_font.h"
 
 namespace {
 
-constexpr int32_t kText = 12;
+constexpr int32_t kText = kPanelCellHeight;
 constexpr int32_t kLine = 15;
-constexpr int32_t kHalfWidth = kText / 2;  // a half-width letter of the game's face
+constexpr int32_t kHalfWidth = kPanelAdvance;  // one letter of the panel font
 constexpr int32_t kMark = 16;
 
+// The panel's words in the panels' pixel font, whose M, W, 0 and O a small
+// face would blur into one another.
 void text(Canvas& c, int32_t x, int32_t y, const std::string& line, uint32_t rgb = 0xFFFFFF) {
-  c.setTextStyle(kText, static_cast<int32_t>(rgb >> 16), static_cast<int32_t>((rgb >> 8) & 0xFF),
-                 static_cast<int32_t>(rgb & 0xFF));
-  c.drawText(x, y, line.c_str());
+  drawPanelText(c, x, y, line.c_str(), rgb);
 }
 
 // A number ending at `right`.
@@ -202,15 +203,21 @@ void drawMarks(Canvas& overlay, const Marks& marks, int64_t tick) {
       overlay.drawText(x, y, word.c_str());
     } else {
       const char* word = m.kind == MarkKind::Jackpot ? "JACKPOT" : prizeName(m.prize);
-      const int32_t height = m.kind == MarkKind::Jackpot ? kMark : kText;
-      const int32_t w = static_cast<int32_t>(std::strlen(word)) * height / 2;
-      const int32_t y =
-          (m.kind == MarkKind::Jackpot ? kMachineY + 60 : kMachineY + kReelRowTop + 22) - rise;
+      const bool jackpot = m.kind == MarkKind::Jackpot;
+      const int32_t height = jackpot ? kMark : kText;
+      const int32_t w = jackpot ? static_cast<int32_t>(std::strlen(word)) * height / 2
+                                : panelTextWidth(word);
+      const int32_t y = (jackpot ? kMachineY + 60 : kMachineY + kReelRowTop + 22) - rise;
       overlay.setPen(1, 230, 180, 40);
       overlay.setBrush(16, 20, 56);
       overlay.drawRect(kMiddle - w / 2 - 5, y - 2, kMiddle + w / 2 + 5, y + height + 2);
-      overlay.setTextStyle(height, 255, 220, 64);
-      overlay.drawText(kMiddle - w / 2, y, word);
+      if (jackpot) {
+        overlay.setTextStyle(height, 255, 220, 64);
+        overlay.drawText(kMiddle - w / 2, y, word);
+      } else {
+        // A prize's name in the panels' font, as the stats panel shows it.
+        drawPanelText(overlay, kMiddle - w / 2, y, word, 0xFFDC40);
+      }
     }
   }
 }
