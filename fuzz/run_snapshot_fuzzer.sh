@@ -14,7 +14,8 @@ cxx=${CXX_FUZZ:-clang++}
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" "$root/fuzz/snapshot_fuzzer.cpp" "$root/replay/snapshot.cpp" \
   "$root/files/read_file.cpp" "$root/files/file_stamp.cpp" "$root/files/file_sync.cpp" \
-  "$root/machine/machine_state.cpp" "$root/machine/contact_table.cpp" -o "$out/snapshot_fuzzer"
+  "$root/machine/machine_state.cpp" "$root/machine/fast_engine_work.cpp" \
+  "$root/machine/contact_table.cpp" -o "$out/snapshot_fuzzer"
 cd "$out"
 exec ./snapshot_fuzzer -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
   -print_final_stats=1 snapshot-corpus "$root/fuzz/corpus/snapshot"
