@@ -600,6 +600,7 @@ void Server::welcome(Session& session, Host& host, uint64_t player, const std::s
   w.station = session.station < 0 ? proto::kWatcher : static_cast<uint8_t>(session.station);
   w.player = player;
   w.token = token;
+  w.tickMs = static_cast<uint16_t>(settings.tickMs);
   w.cabinet = encodeCabinet(*host.cabinet);
   session.send(share(proto::encode(w)));
 }

@@ -30,7 +30,7 @@ std::vector<Bytes> everyKind() {
           proto::encode(proto::Key{7, Chute::Right}),
           proto::encode(proto::Leave{2}),
           proto::encode(proto::Hash{40, 0xfedcba9876543210ull}),
-          proto::encode(proto::Welcome{5, 42, kToken, snapshot}),
+          proto::encode(proto::Welcome{5, 42, kToken, snapshot, 50}),
           proto::encode(proto::Welcome{proto::kWatcher, 0, "", snapshot}),
           proto::encode(tick),
           proto::encode(proto::Tick{0, {}}),
@@ -117,7 +117,8 @@ TEST(CabinetProtocol, RefusesFieldsOutOfRange) {
       {"tick seat with negative medals",
        {17, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}},
       {"snapshot size past its bytes", {18, 0xff, 0xff, 0xff, 0xff, 1}},
-      {"welcome station 9", {16, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"welcome station 9", {16, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0}},
+      {"welcome tick of 0 ms", {16, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"refused reason 0", {19, 0, 0}},
   };
   for (const auto& [name, bytes] : cases) {
