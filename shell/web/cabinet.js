@@ -73,14 +73,21 @@
                    player: "", endText: "", resyncs: 0, joins: 0, trace: keepTrace ? [] : null };
     page.cabinet = info;
 
+    // Over the machine when the page is not (or no longer) at the cabinet:
+    // why, and a button to join again.
+    const endBox = document.createElement("div");
+    endBox.id = "cabinet-end";
+    endBox.hidden = true;
+    const endNote = document.createElement("p");
+    endNote.id = "cabinet-end-text";
+    endNote.setAttribute("role", "alert");
     const again = document.createElement("button");
     again.id = "join-again";
     again.type = "button";
     again.className = "tool";
     again.textContent = "Join again";
-    again.hidden = true;
-    const endNote = document.getElementById("status");
-    endNote.after(again);
+    endBox.append(endNote, again);
+    document.getElementById("stage").append(endBox);
     const leaveButton = document.getElementById("leave-button");
     leaveButton.hidden = watch;
 
@@ -151,8 +158,7 @@
         try { closing.close(); } catch (e) { /* already closed */ }
       }
       endNote.textContent = text;
-      endNote.hidden = false;
-      again.hidden = false;
+      endBox.hidden = false;
       leaveButton.hidden = true;
       update();
     }
@@ -172,15 +178,22 @@
         info.state = "playing";
         showHud();
       }
-      if (api.state() === 2) end(api.endText());
+      if (api.state() === 2) endSession();
+    }
+
+    // The session ended: a refusal is the server's word, anything else the
+    // session's reason for giving up.
+    function endSession() {
+      const text = api.endText();
+      end(api.refusal() !== 0 ? "The server turned the page away: " + text + "."
+                              : "The page left the cabinet: " + text + ".");
     }
 
     function join() {
       info.state = "connecting";
       info.endText = "";
       info.joins++;
-      endNote.hidden = true;
-      again.hidden = true;
+      endBox.hidden = true;
       leaveButton.hidden = watch;
       const size = api.join(watch ? 1 : 0, watch ? "" : readToken(where.server), where.code,
                             keepTrace ? 1 : 0);
@@ -200,9 +213,8 @@
       };
       socket.onclose = (event) => {
         // A refusal comes before the close: its text says more than the close.
-        const said = api.state() === 2 ? api.endText() : "";
-        end(said !== "" ? said
-          : info.state === "connecting" ? "The cabinet " + address + " cannot be reached."
+        if (api.state() === 2) return endSession();
+        end(info.state === "connecting" ? "The cabinet " + address + " cannot be reached."
           : "The connection to the cabinet closed" + (event.reason ? " (" + event.reason + ")." : "."));
       };
       frame = window.requestAnimationFrame(onFrame);
@@ -210,9 +222,10 @@
 
     if (where.error) {
       info.state = "ended";
-      endNote.textContent = "Zelvora cannot join: " + where.error;
-      endNote.hidden = false;
-      info.endText = endNote.textContent;
+      info.endText = "Zelvora cannot join: " + where.error;
+      endNote.textContent = info.endText;
+      endBox.hidden = false;
+      again.hidden = true;  // the same address would fail again
       showHud();
       return;
     }

@@ -198,7 +198,9 @@ TEST(CabinetSession, EndsOnAMessageItCannotUse) {
     // Only a refusal names a reason.
     const bool refused = std::string(c.name) == "refused";
     EXPECT_EQ(session.refusal().has_value(), refused) << c.name;
-    if (refused) EXPECT_EQ(*session.refusal(), proto::RefuseReason::CabinetFull);
+    if (refused) {
+      EXPECT_EQ(*session.refusal(), proto::RefuseReason::CabinetFull);
+    }
   }
 }
 

@@ -160,6 +160,9 @@ describe("the page at a cabinet", () => {
     for (const page of pages) {
       await page.waitForFunction(() => window.zelvoraPage.cabinet.station >= 0, null, { timeout: 30000 });
     }
+    await pages[0].waitForFunction(() => window.zelvoraPage.cabinet.medals > 0 &&
+                                          window.zelvoraPage.cabinet.tick > 0);
+    await pages[0].screenshot({ path: path.join(shots, "cabinet-joined.png") });
     let stop = false;
     const pressing = pages.map((page, i) => pressChutes(page, 7 + i, () => stop));
     const statuses = await Promise.all(bots.map((bot) => waitExit(bot, 150000)));
@@ -244,9 +247,17 @@ describe("the page at a cabinet", () => {
     const wrong = await openCabinetPage(t, `ws://127.0.0.1:${server.port}/no-such-cabinet`);
     const refused = await cabinetOf(wrong.page);
     assert.equal(refused.state, "ended");
-    assert.match(await wrong.page.textContent("#status"), /no cabinet has that code/);
+    assert.match(await wrong.page.textContent("#cabinet-end-text"), /no cabinet has that code/);
+    assert.equal(await hudText(wrong.page), "Not at the cabinet");
     assert.equal(await wrong.page.isVisible("#join-again"), true);
     await wrong.page.screenshot({ path: path.join(shots, "cabinet-refused.png") });
+    await wrong.page.click("#join-again");
+    await wrong.page.waitForFunction(() => window.zelvoraPage.cabinet.joins === 2 &&
+                                           window.zelvoraPage.cabinet.state === "ended");
+    assert.match(await wrong.page.textContent("#cabinet-end-text"), /no cabinet has that code/);
+    // An address that is no cabinet's is named, and nothing connects.
+    const notAddress = await openCabinetPage(t, "http://127.0.0.1:1/code");
+    assert.match((await cabinetOf(notAddress.page)).endText, /starts with ws:\/\/ or wss:\/\//);
 
     // A new player plays a while, then goes away; the station empties.
     const first = await openCabinetPage(t, server.address);
@@ -283,6 +294,24 @@ describe("the page at a cabinet", () => {
     await waitFor("the late page's ticks", () => cabinetOf(late.page).then((c) => c.tick >= lateUntil), 30000);
     assert.equal(await hudText(late.page), "Watching");
     const lateTrace = await pageTrace(late.page);
+
+    // A token the server has no player for: refused, and the next join is a
+    // new player's (the page dropped the dead token).
+    const stale = await browser.newContext({ viewport: { width: 800, height: 900 } });
+    t.after(() => stale.close());
+    await stale.addInitScript(([key]) => {
+      if (sessionStorage.getItem("seeded") !== null) return;
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem(key, "ab".repeat(32));
+    }, [`zelvora.cabinet.token.127.0.0.1:${server.port}`]);
+    const dead = await openCabinetPage(t, server.address, { context: stale });
+    assert.match((await cabinetOf(dead.page)).endText, /no player has that token/);
+    await dead.page.click("#join-again");
+    await dead.page.waitForFunction(() => window.zelvoraPage.cabinet.station >= 0, null, { timeout: 30000 });
+    const fresh = await dead.page.evaluate((key) => localStorage.getItem(key),
+                                           `zelvora.cabinet.token.127.0.0.1:${server.port}`);
+    assert.match(fresh, /^[0-9a-f]{64}$/);
+    assert.notEqual(fresh, "ab".repeat(32));
     const secondTrace = await pageTrace(second.page);
     watcher.child.kill("SIGTERM");
     assert.equal(await stopCabinetServer(server), 0, server.err);
@@ -294,9 +323,11 @@ describe("the page at a cabinet", () => {
     const inputs = records.flatMap(recordInputs);
     // The leave took out the medals the station had after its last tick,
     // and the seat brought exactly those back, for the same player.
-    const seats = inputs.filter((i) => i.kind === "seat");
+    const allSeats = inputs.filter((i) => i.kind === "seat");
+    assert.equal(allSeats.length, 3);
+    assert.equal(allSeats[2].medals, kNewPlayerMedals);  // the page whose token was dead
+    const seats = allSeats.filter((i) => i.player === allSeats[0].player);
     assert.equal(seats.length, 2);
-    assert.equal(seats[0].player, seats[1].player);
     assert.equal(seats[1].station, back.station);
     const leave = inputs.find((i) => i.kind === "leave");
     assert.equal(leave.station, station);
@@ -314,6 +345,6 @@ describe("the page at a cabinet", () => {
     assert.ok(lateWelcome.tick >= lateFrom, `the late page joined at tick ${lateWelcome.tick}`);
     assert.equal(Math.min(...lateTrace.ticks.keys()), lateWelcome.tick + 1);
     assert.equal(lateTrace.seated.length, 0);
-    for (const p of [wrong, first, second, late]) assert.deepEqual(p.problems, []);
+    for (const p of [wrong, notAddress, first, second, late, dead]) assert.deepEqual(p.problems, []);
   });
 });
