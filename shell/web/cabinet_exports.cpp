@@ -25,6 +25,7 @@ bool tracing = false;
 std::string trace;  // the lines since the page last took them
 int64_t resyncsTraced = 0;
 int64_t seatTraced = -1;  // the station of the last "seated" line
+int64_t keysSent[2] = {0, 0};  // the station's presses sent, left and right
 
 std::string hex(uint64_t v) {
   char out[24];
@@ -55,6 +56,12 @@ void traceTick(const Cabinet& c) {
 }  // namespace
 
 CabinetSession* joinedCabinet() { return session.get(); }
+
+void pressCabinetChute(Chute chute) {
+  if (!session || session->station() < 0) return;
+  session->pressKey(chute);
+  ++keysSent[chute == Chute::Left ? 0 : 1];
+}
 
 extern "C" {
 
@@ -118,6 +125,11 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetRun(double nowMs) {
     showCabinetTick(*cabinetOut, c.tick, shown);
   }
   return ran;
+}
+
+// The presses this page sent from its station: `right` 0 for the left chute's.
+EMSCRIPTEN_KEEPALIVE double zelvoraCabinetKeysSent(int32_t right) {
+  return static_cast<double>(keysSent[right != 0 ? 1 : 0]);
 }
 
 // Gives the seat up; the page stays on as a watcher.

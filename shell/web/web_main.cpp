@@ -27,7 +27,6 @@
 #include "machine/trace.h"
 #include "replay/replay_file.h"
 #include "replay/snapshot.h"
-#include "server/protocol/cabinet_session.h"
 #include "shell/common/about_box.h"
 #include "shell/common/dom_keys.h"
 #include "shell/common/icon_file.h"
@@ -112,9 +111,9 @@ void act(const InputDecision& decided, uint64_t nowMs) {
   switch (decided.action) {
     case InputAction::Game:
       if (isCoinKey(decided.vk)) ++run.coinKeys;
-      if (CabinetSession* cabinet = joinedCabinet()) {
+      if (joinedCabinet() != nullptr) {
         // At a cabinet a coin key presses this station's chute.
-        if (isCoinKey(decided.vk)) cabinet->pressKey(decided.vk == kVkLeft ? Chute::Left : Chute::Right);
+        if (isCoinKey(decided.vk)) pressCabinetChute(decided.vk == kVkLeft ? Chute::Left : Chute::Right);
         break;
       }
       dropCoin(machine, decided.vk, tickOutput);

@@ -87,7 +87,7 @@ async function pressChutes(page, seed, stop) {
   let random = seed;
   const next = (n) => { random = (random * 1103515245 + 12345) % 2147483648; return random % n; };
   const box = await page.locator("#screen").boundingBox();
-  let presses = 0;
+  const presses = { left: 0, right: 0 };
   while (!stop()) {
     const left = next(2) === 0;
     switch (next(3)) {
@@ -95,7 +95,7 @@ async function pressChutes(page, seed, stop) {
       case 1: await page.click(left ? "#drop-left" : "#drop-right"); break;
       default: await page.mouse.click(box.x + box.width * (left ? 0.25 : 0.75), box.y + box.height / 2);
     }
-    presses++;
+    presses[left ? "left" : "right"]++;
     await page.waitForTimeout(30 + next(120));  // a player's pace, not a check
   }
   return presses;
@@ -178,6 +178,11 @@ describe("the page at a cabinet", () => {
     }
     stop = true;
     const presses = await Promise.all(pressing);
+    // The last presses reach the server well within 50 ticks.
+    for (const page of pages) {
+      await page.waitForFunction((tick) => window.zelvoraPage.cabinet.tick >= tick, lastTick + 50,
+                                 { timeout: 30000, polling: 50 });
+    }
     await pages[0].screenshot({ path: path.join(shots, "cabinet-station.png") });
     const pageStates = await Promise.all(pages.map(cabinetOf));
     const pageTraces = await Promise.all(pages.map(pageTrace));
@@ -222,9 +227,12 @@ describe("the page at a cabinet", () => {
     // The pages' presses reached the cabinet as their own stations' keys,
     // and each page shows its station and medals as the cabinet has them.
     pageStates.forEach((s, i) => {
-      assert.ok(presses[i] > 0);
-      assert.ok(inputs.some((input) => input.kind === "key" && input.station === s.station),
-                `page ${i}'s keys are not in the record`);
+      assert.ok(presses[i].left > 0 && presses[i].right > 0);
+      assert.deepEqual(s.keysSent, presses[i], `page ${i}: every press, and only those, went out`);
+      const keys = (chute) => inputs.filter((input) => input.kind === "key" && input.station === s.station &&
+                                                       input.chute === chute).length;
+      assert.deepEqual({ left: keys("left"), right: keys("right") }, presses[i],
+                       `page ${i}: the record holds its station's presses`);
       const last = pageTraces[i].ticks.get(s.tick);
       assert.equal(s.medals, last.medals[s.station]);
       assert.equal(huds[i], `Station ${s.station + 1} \u00b7 ${s.medals} medal${s.medals === 1 ? "" : "s"}`);
