@@ -89,7 +89,6 @@
     endBox.append(endNote, again);
     document.getElementById("stage").append(endBox);
     const leaveButton = document.getElementById("leave-button");
-    leaveButton.hidden = watch;
 
     let socket = null;
     let frame = 0;
@@ -122,6 +121,7 @@
       info.resyncs = api.resyncs();
       takeTrace();
       showHud();
+      leaveButton.hidden = info.state !== "playing" || info.station < 0;
     }
 
     // The session's messages, in order, while the socket is open.
@@ -137,12 +137,20 @@
       }
     }
 
-    function onFrame() {
-      frame = window.requestAnimationFrame(onFrame);
+    function step() {
       if (api.run(performance.now()) > 0) present();
       flush();
       update();
     }
+    function onFrame() {
+      frame = window.requestAnimationFrame(onFrame);
+      step();
+    }
+    // A hidden tab gets no frames: a slow timer keeps the cabinet in step
+    // (the session runs all it holds but one) until the frames come back.
+    window.setInterval(() => {
+      if (document.hidden && info.state === "playing") step();
+    }, 500);
 
     // The socket closed, or the session ended: the end text and "Join again".
     function end(text) {
@@ -159,7 +167,6 @@
       }
       endNote.textContent = text;
       endBox.hidden = false;
-      leaveButton.hidden = true;
       update();
     }
 
@@ -194,7 +201,6 @@
       info.endText = "";
       info.joins++;
       endBox.hidden = true;
-      leaveButton.hidden = watch;
       const size = api.join(watch ? 1 : 0, watch ? "" : readToken(where.server), where.code,
                             keepTrace ? 1 : 0);
       const at = api.bytes();

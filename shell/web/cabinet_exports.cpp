@@ -24,7 +24,7 @@ std::string text;                        // the last text handed to the page
 bool tracing = false;
 std::string trace;  // the lines since the page last took them
 int64_t resyncsTraced = 0;
-int64_t seatTraced = -1;  // the station of the last "seated" line
+int64_t seatTraced = -1;       // the station of the last "seated" line
 int64_t keysSent[2] = {0, 0};  // the station's presses sent, left and right
 
 std::string hex(uint64_t v) {
@@ -55,7 +55,9 @@ void traceTick(const Cabinet& c) {
 
 }  // namespace
 
-CabinetSession* joinedCabinet() { return session.get(); }
+CabinetSession* joinedCabinet() {
+  return session.get();
+}
 
 void pressCabinetChute(Chute chute) {
   if (!session || session->station() < 0) return;
@@ -81,7 +83,9 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetJoin(int32_t watch, const char* token
   return static_cast<int32_t>(bytes.size());
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraCabinetBytes() { return bytes.data(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvoraCabinetBytes() {
+  return bytes.data();
+}
 
 // One binary message from the server.
 EMSCRIPTEN_KEEPALIVE void zelvoraCabinetReceive(const uint8_t* data, int32_t size) {
@@ -144,7 +148,8 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetTakeOutgoing() {
   if (!session) return 0;
   for (const std::vector<uint8_t>& m : session->takeOutgoing()) {
     const uint32_t size = static_cast<uint32_t>(m.size());
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(size >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(size >> shift));
     bytes.insert(bytes.end(), m.begin(), m.end());
   }
   return static_cast<int32_t>(bytes.size());
@@ -163,8 +168,12 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraCabinetEndText() {
   return text.c_str();
 }
 // The station this page sits at (0-based), or -1.
-EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetStation() { return session ? session->station() : -1; }
-EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetMedals() { return session ? session->medals() : 0; }
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetStation() {
+  return session ? session->station() : -1;
+}
+EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetMedals() {
+  return session ? session->medals() : 0;
+}
 EMSCRIPTEN_KEEPALIVE double zelvoraCabinetTick() {
   return session && session->state() == CabinetSession::State::Playing
              ? static_cast<double>(session->cabinet().tick)

@@ -113,7 +113,8 @@ void act(const InputDecision& decided, uint64_t nowMs) {
       if (isCoinKey(decided.vk)) ++run.coinKeys;
       if (joinedCabinet() != nullptr) {
         // At a cabinet a coin key presses this station's chute.
-        if (isCoinKey(decided.vk)) pressCabinetChute(decided.vk == kVkLeft ? Chute::Left : Chute::Right);
+        if (isCoinKey(decided.vk))
+          pressCabinetChute(decided.vk == kVkLeft ? Chute::Left : Chute::Right);
         break;
       }
       dropCoin(machine, decided.vk, tickOutput);

@@ -291,6 +291,16 @@ describe("the page at a cabinet", () => {
     const second = await openCabinetPage(t, server.address, { context: first.context });
     await second.page.waitForFunction(() => window.zelvoraPage.cabinet.station >= 0, null, { timeout: 30000 });
     const back = await cabinetOf(second.page);
+    // P does not pause a cabinet, and the page keeps no machine of its own.
+    await second.page.keyboard.press("p");
+    const pressedAt = (await cabinetOf(second.page)).tick;
+    await second.page.waitForFunction((tick) => window.zelvoraPage.cabinet.tick >= tick, pressedAt + 20);
+    const own = await second.page.evaluate(async () => ({
+      paused: window.zelvoraPage.paused, saves: window.zelvoraPage.saves, store: window.zelvoraPage.store,
+      databases: (await indexedDB.databases()).length,
+      pauseShown: !document.getElementById("pause-button").hidden,
+    }));
+    assert.deepEqual(own, { paused: false, saves: 0, store: "none", databases: 0, pauseShown: false });
     await second.page.screenshot({ path: path.join(shots, "cabinet-back.png") });
 
     // A watcher page joins late and runs in step from the welcome's cabinet.
@@ -320,6 +330,13 @@ describe("the page at a cabinet", () => {
                                            `zelvora.cabinet.token.127.0.0.1:${server.port}`);
     assert.match(fresh, /^[0-9a-f]{64}$/);
     assert.notEqual(fresh, "ab".repeat(32));
+    // Leave gives the station up; the page watches on.
+    await second.page.click("#leave-button");
+    await second.page.waitForFunction(() => window.zelvoraPage.cabinet.station === -1, null, { timeout: 30000 });
+    const watching = (await cabinetOf(second.page)).tick;
+    await second.page.waitForFunction((tick) => window.zelvoraPage.cabinet.tick >= tick, watching + 10);
+    assert.equal(await hudText(second.page), "Watching");
+    assert.equal(await second.page.isVisible("#leave-button"), false);
     const secondTrace = await pageTrace(second.page);
     watcher.child.kill("SIGTERM");
     assert.equal(await stopCabinetServer(server), 0, server.err);
@@ -337,8 +354,9 @@ describe("the page at a cabinet", () => {
     const seats = allSeats.filter((i) => i.player === allSeats[0].player);
     assert.equal(seats.length, 2);
     assert.equal(seats[1].station, back.station);
-    const leave = inputs.find((i) => i.kind === "leave");
-    assert.equal(leave.station, station);
+    const leaves = inputs.filter((i) => i.kind === "leave");
+    assert.deepEqual(leaves.map((i) => i.station), [station, back.station]);
+    const leave = leaves[0];
     const atLeave = watcherTrace().ticks.get(leave.tick).medals[station];
     assert.notEqual(atLeave, null);
     assert.equal(seats[1].medals, atLeave, "the medals the player took away came back");
