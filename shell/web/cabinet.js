@@ -66,6 +66,7 @@
       tick: f("zelvoraCabinetTick", "number", []),
       resyncs: f("zelvoraCabinetResyncs", "number", []),
       newToken: f("zelvoraCabinetNewToken", "string", []),
+      keysSent: f("zelvoraCabinetKeysSent", "number", ["number"]),
       takeTrace: f("zelvoraCabinetTakeTrace", "string", []),
     };
     const where = parseAddress(address);
@@ -119,6 +120,7 @@
       info.medals = api.medals();
       info.tick = api.tick();
       info.resyncs = api.resyncs();
+      info.keysSent = { left: api.keysSent(0), right: api.keysSent(1) };
       takeTrace();
       showHud();
       leaveButton.hidden = info.state !== "playing" || info.station < 0;

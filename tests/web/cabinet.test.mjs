@@ -85,7 +85,7 @@ const hudText = (page) => page.textContent("#medals");
 // taps on either half of the machine) until `stop()` says so.
 async function pressChutes(page, seed, stop) {
   let random = seed;
-  const next = (n) => { random = (random * 1103515245 + 12345) % 2147483648; return random % n; };
+  const next = (n) => { random = (random * 1103515245 + 12345) % 2147483648; return (random >> 16) % n; };
   const box = await page.locator("#screen").boundingBox();
   const presses = { left: 0, right: 0 };
   while (!stop()) {
