@@ -190,6 +190,7 @@ std::vector<uint8_t> encode(const Welcome& m) {
   w.u8(m.station);
   w.u64(m.player);
   w.text(m.token);
+  w.u16(m.tickMs);
   w.blob(m.cabinet);
   return w.bytes;
 }
@@ -278,7 +279,8 @@ bool decode(const uint8_t* data, size_t size, Message& out, std::string& error) 
       ok = r.u8(out.welcome.station) &&
            (stationForm(out.welcome.station) || out.welcome.station == kWatcher) &&
            r.u64(out.welcome.player) && r.text(out.welcome.token) &&
-           tokenForm(out.welcome.token) && r.blob(out.welcome.cabinet);
+           tokenForm(out.welcome.token) && r.u16(out.welcome.tickMs) &&
+           out.welcome.tickMs >= 1 && r.blob(out.welcome.cabinet);
       if (!ok) return bad("a malformed welcome");
       break;
     case static_cast<uint8_t>(Kind::Tick): {

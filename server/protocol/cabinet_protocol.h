@@ -17,8 +17,9 @@
 //                                         `tick` (a multiple of kHashEvery)
 // Server to client:
 //   Welcome  16  u8 station (kWatcher for none), u64 player, u8 token length
-//                (0 or 64), token (a new player's, to keep), u32 size,
-//                the cabinet's bytes (cabinet_snapshot.h) after its last tick
+//                (0 or 64), token (a new player's, to keep), u16 tickMs (the
+//                server's tick, 1 or more), u32 size, the cabinet's bytes
+//                (cabinet_snapshot.h) after its last tick
 //   Tick     17  i64 tick, u16 count, then each input of that tick in order:
 //                u8 kind (CabinetInputKind), u8 station, then
 //                  Seat: u64 player, i32 medals; Key: u8 chute;
@@ -93,6 +94,7 @@ struct Welcome {
   uint8_t station = kWatcher;
   uint64_t player = 0;
   std::string token;
+  uint16_t tickMs = 200;  // the server's tick length, milliseconds
   std::vector<uint8_t> cabinet;
 };
 struct Tick {
