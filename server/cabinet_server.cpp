@@ -1,7 +1,5 @@
 #include "server/cabinet_server.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
@@ -240,29 +238,29 @@ void Session::serveFile() {
   const bool head = request.method() == http::verb::head;
   if (!head && request.method() != http::verb::get)
     return text(http::status::method_not_allowed, "method not allowed\n");
-  WebFile file;
-  if (!openWebFile(server_.webRoot, std::string_view(request.target().data(), request.target().size()),
-                   file))
-    return text(http::status::not_found, "not found\n");
+  WebFile found;
+  beast::file file;
+  beast::error_code ec;
+  if (findWebFile(server_.webRoot,
+                  std::string_view(request.target().data(), request.target().size()), found))
+    file.open(found.path.c_str(), beast::file_mode::scan, ec);
+  const uint64_t size = file.is_open() ? file.size(ec) : 0;
+  if (!file.is_open() || ec) return text(http::status::not_found, "not found\n");
   auto headers = [&](auto& response) {
-    response.set(http::field::content_type, file.type);
+    response.set(http::field::content_type, found.type);
     response.set(http::field::cache_control, "no-cache");
     response.set("X-Content-Type-Options", "nosniff");
     response.keep_alive(false);
   };
   if (head) {
-    ::close(file.fd);
     auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, version);
     headers(*response);
-    response->content_length(file.size);
+    response->content_length(size);
     return respond(response);
   }
   auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, version);
   headers(*response);
-  beast::file opened;
-  opened.native_handle(file.fd);
-  beast::error_code ec;
-  response->body().reset(std::move(opened), ec);
+  response->body().reset(std::move(file), ec);
   if (ec) return text(http::status::not_found, "not found\n");
   response->prepare_payload();
   respond(response);

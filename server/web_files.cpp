@@ -1,12 +1,7 @@
 #include "server/web_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -76,35 +71,22 @@ const char* webContentType(std::string_view name) {
   return nullptr;
 }
 
-bool openWebFile(const std::string& root, std::string_view target, WebFile& out) {
+bool findWebFile(const std::string& root, std::string_view target, WebFile& out) {
   std::string path;
   if (!decodePath(target, path)) return false;
   if (path == "/") path = "/index.html";
   if (!safeSegments(path)) return false;
   if (!webContentType(path)) return false;
   // The real path, links resolved, must still lie inside the folder.
-  const std::string joined = root + path;
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(joined.c_str(), nullptr), &std::free);
-  if (!real) return false;
-  const std::string resolved = real.get();
-  if (resolved.size() <= root.size() + 1 || resolved.compare(0, root.size(), root) != 0 ||
+  std::error_code ec;
+  const std::string resolved = std::filesystem::canonical(root + path, ec).string();
+  if (ec || resolved.size() <= root.size() + 1 || resolved.compare(0, root.size(), root) != 0 ||
       resolved[root.size()] != '/')
     return false;
   // The kind is the real file's: a link of a served kind to anything else is not served.
   const char* type = webContentType(resolved);
-  if (!type) return false;
-  const int fd = open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  // Reads block again (a regular file never waits; the flag only kept a
-  // FIFO put in its place from holding up the open).
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  out.fd = fd;
-  out.size = static_cast<uint64_t>(st.st_size);
+  if (!type || !std::filesystem::is_regular_file(resolved, ec) || ec) return false;
+  out.path = resolved;
   out.type = type;
   return true;
 }

@@ -14,15 +14,14 @@
 const char* webContentType(std::string_view name);
 
 struct WebFile {
-  int fd = -1;          // open for reading; the caller closes it
-  uint64_t size = 0;
+  std::string path;  // the file's real path, inside the folder
   const char* type = nullptr;
 };
 
-// Opens the file a request target ("/", "/page.js", "/?cabinet=...") names
-// inside `root`, a canonical absolute folder (no trailing '/'). "/" is
-// index.html; a query or fragment is ignored; %XX escapes are decoded. False
-// (nothing open) for anything else: a segment that is empty or starts with
-// '.', a NUL or '\' byte, a bad escape, a kind not served, a name that is
-// missing, not a regular file, or resolves outside `root`.
-bool openWebFile(const std::string& root, std::string_view target, WebFile& out);
+// The file a request target ("/", "/page.js", "/?cabinet=...") names inside
+// `root`, a canonical absolute folder (no trailing '/'). "/" is index.html;
+// a query or fragment is ignored; %XX escapes are decoded. False for anything
+// else: a segment that is empty or starts with '.', a NUL or '\' byte, a bad
+// escape, a kind not served, a name that is missing, not a regular file, or
+// resolves outside `root`.
+bool findWebFile(const std::string& root, std::string_view target, WebFile& out);
