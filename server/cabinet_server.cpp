@@ -85,8 +85,8 @@ struct Host {
   std::vector<StationMedals> left;  // stations that left since the last commit
   bool seatChanged = false;
   int64_t lastCommitTick = 0;
-  bool committing = false;     // a commit is with the store
-  bool commitWanted = false;   // a commit point came while one was with the store
+  bool committing = false;    // a commit is with the store
+  bool commitWanted = false;  // a commit point came while one was with the store
   std::deque<std::pair<int64_t, uint64_t>> hashes;  // recent checks, oldest first
   RecordWriter record;
   TickFigures figures;

@@ -79,7 +79,8 @@ TEST(CabinetRefill, StationsGetTheSinglePlayersServiceMedal) {
   ASSERT_EQ(payouts0, 0);
   EXPECT_EQ(refillTicks0[0], seatedAt + 1 + kRefillEveryTicks);
   EXPECT_EQ(refillTicks0[1], refillTicks0[0] + kRefillEveryTicks);
-  EXPECT_EQ(p.cabinet->stations[0].medals, static_cast<int32_t>(refillTicks0.size()) - (p.next.empty() ? 0 : 1));
+  EXPECT_EQ(p.cabinet->stations[0].medals,
+            static_cast<int32_t>(refillTicks0.size()) - (p.next.empty() ? 0 : 1));
   EXPECT_EQ(refills3, 0);
 }
 

@@ -4,11 +4,11 @@
 // with exactly the refills the cabinet's clocks asked for.
 #pragma once
 
+#include <array>
 #include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>

@@ -200,8 +200,8 @@ class StoreLock {
   bool locked_ = false;
 };
 
-const std::vector<std::string> kStoreFlags = {"--tick-ms", "20", "--commit-ticks", "10",
-                                              "--seat-grace-ticks", "1000000"};
+const std::vector<std::string> kStoreFlags = {
+    "--tick-ms", "20", "--commit-ticks", "10", "--seat-grace-ticks", "1000000"};
 
 // Reads ticks until `done`, at most `limit`.
 bool followUntil(Follower& f, const std::function<bool()>& done, int limit = 2000) {
@@ -236,8 +236,8 @@ TEST(CabinetServerStore, AFailingStoreRefusesNewSeatsAndCommitsOnceItWorks) {
   ASSERT_TRUE(leaves.send(proto::encode(proto::Leave{static_cast<uint8_t>(station)})));
   ASSERT_TRUE(followUntil(leaves, [&] { return leaves.leftMedals[station] >= 0; })) << leaves.error;
   const int64_t leftMedals = leaves.leftMedals[station];
-  ASSERT_TRUE(waitFor([&] { return readText(server.process.err).find(" failed: ") != std::string::npos; },
-                      30000))
+  ASSERT_TRUE(waitFor(
+      [&] { return readText(server.process.err).find(" failed: ") != std::string::npos; }, 30000))
       << readText(server.process.err);
   // New seats are refused while it fails; the cabinet plays on.
   Follower refused;
@@ -251,8 +251,8 @@ TEST(CabinetServerStore, AFailingStoreRefusesNewSeatsAndCommitsOnceItWorks) {
       << leaves.error;
 
   lock.release();
-  ASSERT_TRUE(waitFor([&] { return readText(server.process.err).find("works again") != std::string::npos; },
-                      30000))
+  ASSERT_TRUE(waitFor(
+      [&] { return readText(server.process.err).find("works again") != std::string::npos; }, 30000))
       << readText(server.process.err);
   Follower later;
   ASSERT_TRUE(later.connect(server.port));
@@ -294,12 +294,13 @@ TEST(CabinetServerStore, KilledWhileTheStoreFailsResumesFromTheLastGoodCommit) {
   ASSERT_TRUE(decodeCabinet(good.data(), good.size(), *last, error)) << error;
   ASSERT_TRUE(last->stations[sa].seated && last->stations[sb].seated);
   // After the last good commit: keys, and a leave.
-  for (int i = 0; i < 3; ++i) a.send(proto::encode(proto::Key{static_cast<uint8_t>(sa), Chute::Left}));
+  for (int i = 0; i < 3; ++i)
+    a.send(proto::encode(proto::Key{static_cast<uint8_t>(sa), Chute::Left}));
   ASSERT_TRUE(followUntil(a, [&] { return a.cabinet->tick >= last->tick + 5; })) << a.error;
   ASSERT_TRUE(a.send(proto::encode(proto::Leave{static_cast<uint8_t>(sa)})));
   ASSERT_TRUE(followUntil(a, [&] { return a.leftMedals[sa] >= 0; })) << a.error;
-  ASSERT_TRUE(waitFor([&] { return readText(server.process.err).find(" failed: ") != std::string::npos; },
-                      30000));
+  ASSERT_TRUE(waitFor(
+      [&] { return readText(server.process.err).find(" failed: ") != std::string::npos; }, 30000));
   killNow(server.process, SIGKILL);
   lock.release();
 

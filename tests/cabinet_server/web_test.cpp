@@ -143,13 +143,26 @@ TEST(CabinetServerWeb, ServesThePagesFilesAndNothingElse) {
   EXPECT_EQ(head.body, "");
 
   const std::vector<const char*> missing = {
-      "/notes.txt",         "/missing.js",         "/.hidden.js",
-      "/../secret.js",      "/%2e%2e/secret.js",   "/sub/../page.js",
-      "/sub/%2E%2E/%2E%2E/secret.js", "//etc/passwd", "/out.js",
-      "/up/secret.js",      "/medals.js",          "/sub/",
-      "/sub",               "/dir.js",             "/page.js%00.html",
-      "/..%5csecret.js",    "/%zz.js",             "/page.js%",
-      "http://127.0.0.1/page.js", "*",
+      "/notes.txt",
+      "/missing.js",
+      "/.hidden.js",
+      "/../secret.js",
+      "/%2e%2e/secret.js",
+      "/sub/../page.js",
+      "/sub/%2E%2E/%2E%2E/secret.js",
+      "//etc/passwd",
+      "/out.js",
+      "/up/secret.js",
+      "/medals.js",
+      "/sub/",
+      "/sub",
+      "/dir.js",
+      "/page.js%00.html",
+      "/..%5csecret.js",
+      "/%zz.js",
+      "/page.js%",
+      "http://127.0.0.1/page.js",
+      "*",
   };
   for (const char* target : missing) {
     const Answer a = ask(port, get(target));
