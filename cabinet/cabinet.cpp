@@ -4,6 +4,7 @@
 
 #include "catalog/geometry.h"
 #include "catalog/keys.h"
+#include "game/refill.h"
 #include "game/tick.h"
 #include "machine/insertion.h"
 
@@ -25,7 +26,10 @@ InputResult seat(Cabinet& cabinet, const CabinetInput& input) {
     if (other.seated && other.player == input.player) return {InputOutcome::PlayerSeated};
   }
   if (!fits(cabinet, input.medals)) return {InputOutcome::BadMedals};
-  station = Station{true, input.player, input.medals, 0, 0};
+  station = Station{};  // a fresh refill clock, too
+  station.seated = true;
+  station.player = input.player;
+  station.medals = input.medals;
   cabinet.machine.credits += input.medals;
   return {};
 }
@@ -76,13 +80,15 @@ int64_t seatedMedals(const Cabinet& cabinet) {
   return sum;
 }
 
-InputResult refillStation(Cabinet& cabinet, int32_t index, int32_t medals) {
+InputResult refillStation(Cabinet& cabinet, int32_t index, int32_t medals, TickOutput& coming) {
   if (!validStation(index)) return {InputOutcome::BadStation};
   Station& station = cabinet.stations[index];
   if (!station.seated) return {InputOutcome::NotSeated};
-  if (medals < 1 || !fits(cabinet, medals)) return {InputOutcome::BadMedals};
+  if (medals < 1 || medals > kMaxRefillMedals || !fits(cabinet, medals))
+    return {InputOutcome::BadMedals};
+  // It fits, so the machine's credits grow by exactly `medals`: the sum holds.
+  refillMedals(cabinet.machine, medals, coming);
   station.medals += medals;
-  cabinet.machine.credits += medals;
   return {};
 }
 
@@ -96,7 +102,7 @@ InputResult applyInput(Cabinet& cabinet, const CabinetInput& input, TickOutput& 
     case CabinetInputKind::Key:
       return key(cabinet, input, coming);
     case CabinetInputKind::Refill:
-      return refillStation(cabinet, input.station, input.medals);
+      return refillStation(cabinet, input.station, input.medals, coming);
   }
   return {InputOutcome::BadStation};
 }
@@ -133,5 +139,18 @@ void stepCabinet(Cabinet& cabinet, TickOutput& out) {
     total += paid;
   }
   cabinet.machine.credits = static_cast<int32_t>(total);
+  for (Station& station : cabinet.stations) {
+    if (station.seated) station.refillDue = refillClockTick(station.refill, station.medals).medals;
+  }
   ++cabinet.tick;
+}
+
+std::vector<CabinetInput> dueRefills(const Cabinet& cabinet) {
+  std::vector<CabinetInput> due;
+  for (int32_t s = 0; s < kCabinetStations; ++s) {
+    const Station& station = cabinet.stations[s];
+    if (station.seated && station.refillDue > 0)
+      due.push_back({CabinetInputKind::Refill, s, 0, station.refillDue, Chute{}});
+  }
+  return due;
 }

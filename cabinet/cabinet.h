@@ -24,6 +24,12 @@
 //   counted in `unclaimed` and the machine's credits stay at 0, the sum over
 //   no stations. Holding it in the machine would let the next station to sit
 //   drop coins it never brought, and would make medals out of nothing.
+// - The service medal: each seated station has the single player's refill
+//   clock (game/refill_clock.h), fed after every tick with the station's
+//   medals and put back when a player sits. The clock gives no medal itself:
+//   after a tick at which it fell due, the host puts a Refill input of its
+//   medal first among the next tick's inputs (dueRefills), so the refill is
+//   in the Tick message and the play record like any other input.
 //
 // cabinet/ sits above replay/ (it keeps its machine in a replay snapshot) and
 // below the programs that host or join a cabinet; it draws nothing and plays
@@ -32,7 +38,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "game/refill_clock.h"
 #include "machine/machine_state.h"
 #include "output/tick_output.h"
 
@@ -50,6 +58,8 @@ struct Station {
   int32_t medals = 0;         // 0..kMaxCredits
   int32_t keysThisTick = 0;   // presses counted since the last tick, 0..keysPerTick
   int64_t keysOverLimit = 0;  // presses dropped by the limit since the station sat
+  RefillClock refill;         // the service medal's clock, fed after every tick
+  int32_t refillDue = 0;      // medals the clock gave at the last tick (0 or 1)
   bool operator==(const Station&) const = default;
 };
 
@@ -99,13 +109,18 @@ struct InputResult {
 // goes into it first (machine/insertion.h).
 InputResult applyInput(Cabinet& cabinet, const CabinetInput& input, TickOutput& coming);
 
-// Gives `medals` (1 or more) to a seated station. The one place a refill
-// moves medals; a game-level refill input can take its place.
-InputResult refillStation(Cabinet& cabinet, int32_t station, int32_t medals);
+// Gives `medals` (1 or more) to a seated station: the game's refill
+// (game/refill.h), so the coming record holds its MedalsRefilled event.
+InputResult refillStation(Cabinet& cabinet, int32_t station, int32_t medals, TickOutput& coming);
 
-// Runs one tick of the machine and pays its payouts into the trays; `out`
+// Runs one tick of the machine, pays its payouts into the trays and feeds
+// each seated station's refill clock with the medals it ends with; `out`
 // holds the tick's record afterwards, as tick() leaves it.
 void stepCabinet(Cabinet& cabinet, TickOutput& out);
+
+// The Refill inputs the stations' clocks ask for after the last tick, in
+// station order: what a host puts first among the next tick's inputs.
+std::vector<CabinetInput> dueRefills(const Cabinet& cabinet);
 
 // The station whose tray a coin paid at x (the CoinPaid event's x, frame
 // pixels) falls into, or -1 when no station is seated. The line between the

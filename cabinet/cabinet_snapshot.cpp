@@ -12,7 +12,7 @@ namespace {
 constexpr char kMagic[8] = {'Z', 'E', 'L', 'V', 'C', 'A', 'B', 'S'};
 constexpr size_t kHeaderBytes = 16;
 constexpr size_t kChecksumBytes = 8;
-constexpr size_t kStationBytes = 1 + 8 + 4 + 4 + 8;
+constexpr size_t kStationBytes = 1 + 8 + 4 + 4 + 8 + 4 + 1;
 constexpr size_t kFixedPayload = 4 + 8 + kCabinetStations * kStationBytes + 4;
 
 struct Writer {
@@ -54,6 +54,8 @@ std::vector<uint8_t> encodeCabinet(const Cabinet& cabinet) {
     w.u32(static_cast<uint32_t>(s.medals));
     w.u32(static_cast<uint32_t>(s.keysThisTick));
     w.u64(static_cast<uint64_t>(s.keysOverLimit));
+    w.u32(static_cast<uint32_t>(s.refill.ticksLeft));
+    w.u8(static_cast<uint8_t>(s.refillDue));
   }
   w.u32(static_cast<uint32_t>(machine.size()));
   w.bytes.insert(w.bytes.end(), machine.begin(), machine.end());
@@ -72,6 +74,9 @@ bool decodeCabinet(const uint8_t* data, size_t size, Cabinet& cabinet, std::stri
   Reader header{data + sizeof kMagic};
   const uint32_t version = header.u32();
   const uint32_t payload = header.u32();
+  if (version == 1)
+    return fail("version 1 is an older cabinet snapshot (no refill clocks); this program reads " +
+                std::to_string(kCabinetSnapshotVersion));
   if (version != kCabinetSnapshotVersion) {
     return fail("version " + std::to_string(version) +
                 (version > kCabinetSnapshotVersion ? " is newer than" : " is not") +
@@ -100,9 +105,17 @@ bool decodeCabinet(const uint8_t* data, size_t size, Cabinet& cabinet, std::stri
     s.medals = static_cast<int32_t>(r.u32());
     s.keysThisTick = static_cast<int32_t>(r.u32());
     s.keysOverLimit = static_cast<int64_t>(r.u64());
+    const uint32_t ticksLeft = r.u32();
+    const uint8_t due = r.u8();
     const std::string which = "station " + std::to_string(n);
     if (seated > 1) return fail(which + ": bad seated flag " + std::to_string(seated));
     s.seated = seated == 1;
+    if (ticksLeft > static_cast<uint32_t>(kRefillEveryTicks))
+      return fail(which + ": refill clock " + std::to_string(ticksLeft) + " past " +
+                  std::to_string(kRefillEveryTicks) + " ticks");
+    if (due > 1) return fail(which + ": bad refill-due flag " + std::to_string(due));
+    s.refill.ticksLeft = static_cast<int32_t>(ticksLeft);
+    s.refillDue = due;
     if (!s.seated && !(s == Station{}))
       return fail(which + ": nobody sits there, yet it has values");
     if (s.medals < 0 || s.medals > kMaxCredits) return fail(which + ": medals out of range");

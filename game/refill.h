@@ -1,7 +1,7 @@
 // Medals given back to the player from outside the machine: an input like a
-// key, applied between ticks. The shells decide when (shell/common/
-// refill_clock.h: the service medal of a player who runs low); replay files
-// record each refill at its tick (replay/replay_file.h), so a run with
+// key, applied between ticks. The shells and the cabinet decide when
+// (game/refill_clock.h: the service medal of a player who runs low); replay
+// files record each refill at its tick (replay/replay_file.h), so a run with
 // refills plays back exactly. The same (tick, count) input is what a cabinet
 // gives one station.
 #pragma once

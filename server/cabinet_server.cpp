@@ -24,6 +24,7 @@
 #include "server/protocol/cabinet_protocol.h"
 #include "server/record_writer.h"
 #include "server/store_worker.h"
+#include "server/web_files.h"
 #include "store/open_store.h"
 #include "store/os_random.h"
 
@@ -84,6 +85,8 @@ struct Host {
   std::vector<StationMedals> left;  // stations that left since the last commit
   bool seatChanged = false;
   int64_t lastCommitTick = 0;
+  bool committing = false;    // a commit is with the store
+  bool commitWanted = false;  // a commit point came while one was with the store
   std::deque<std::pair<int64_t, uint64_t>> hashes;  // recent checks, oldest first
   RecordWriter record;
   TickFigures figures;
@@ -109,6 +112,9 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void readRequest();
   void accept();
+  void serveFile();
+  template <class Response>
+  void respond(std::shared_ptr<Response> response);
   void read();
   void write();
   void onMessage();
@@ -145,12 +151,17 @@ class Server {
   int32_t sessions = 0;
   uint64_t nextSessionId = 1;
   bool stopping = false;
+  std::string webRoot;  // the web build's folder, canonical; empty: none served
+  // The last commit failed: new seats wait until one goes through.
+  bool storeFailing = false;
 
  private:
   void acceptNext();
   void schedule(Host& host);
   void tick(Host& host);
-  void commit(Host& host);
+  void refusedSeat(Host& host, const CabinetInput& seat);
+  void commit(Host& host, bool force = false);
+  bool refuseSeatWhileStoreFails(Session& session, const Host& host);
   void seat(const std::shared_ptr<Session>& session, Host& host, PlayerId player,
             const std::string& token);
   void welcome(Session& session, Host& host, uint64_t player, const std::string& token);
@@ -185,6 +196,7 @@ void Session::readRequest() {
 
 void Session::accept() {
   const auto& request = parser_->get();
+  if (!websocket::is_upgrade(request) && !server_.webRoot.empty()) return serveFile();
   if (!websocket::is_upgrade(request) || !server_.originAllowed(request)) {
     auto response = std::make_shared<http::response<http::string_body>>(
         http::status::forbidden, request.version());
@@ -205,6 +217,61 @@ void Session::accept() {
     self->buffer_.clear();
     self->read();
   });
+}
+
+// A plain HTTP request for one of the web build's files: the answer, then
+// the connection closes. The whole answer has its own time bound.
+void Session::serveFile() {
+  const auto& request = parser_->get();
+  joinTimer_.cancel();
+  ws_.next_layer().expires_after(std::chrono::milliseconds(server_.settings.webTimeoutMs));
+  const unsigned version = request.version();
+  auto text = [&](http::status status, const char* body) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, version);
+    response->set(http::field::content_type, "text/plain; charset=utf-8");
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, "GET, HEAD");
+    response->body() = body;
+    response->keep_alive(false);
+    response->prepare_payload();
+    respond(response);
+  };
+  const bool head = request.method() == http::verb::head;
+  if (!head && request.method() != http::verb::get)
+    return text(http::status::method_not_allowed, "method not allowed\n");
+  WebFile found;
+  beast::file file;
+  beast::error_code ec;
+  if (findWebFile(server_.webRoot,
+                  std::string_view(request.target().data(), request.target().size()), found))
+    file.open(found.path.c_str(), beast::file_mode::scan, ec);
+  const uint64_t size = file.is_open() ? file.size(ec) : 0;
+  if (!file.is_open() || ec) return text(http::status::not_found, "not found\n");
+  auto headers = [&](auto& response) {
+    response.set(http::field::content_type, found.type);
+    response.set(http::field::cache_control, "no-cache");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.keep_alive(false);
+  };
+  if (head) {
+    auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, version);
+    headers(*response);
+    response->content_length(size);
+    return respond(response);
+  }
+  auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, version);
+  headers(*response);
+  response->body().reset(std::move(file), ec);
+  if (ec) return text(http::status::not_found, "not found\n");
+  response->prepare_payload();
+  respond(response);
+}
+
+template <class Response>
+void Session::respond(std::shared_ptr<Response> response) {
+  http::async_write(ws_.next_layer(), *response,
+                    [self = shared_from_this(), response](beast::error_code, size_t) {
+                      self->close("");
+                    });
 }
 
 void Session::read() {
@@ -396,9 +463,7 @@ void Server::tick(Host& host) {
     if (in.kind == CabinetInputKind::Leave) host.slots[in.station].leaveQueued = false;
     if (in.kind == CabinetInputKind::Seat) host.slots[in.station].reserved = false;
     if (result.outcome != InputOutcome::Applied) {
-      if (in.kind == CabinetInputKind::Seat)
-        logLine("cabinet " + host.code + ": a seat refused at station " +
-                std::to_string(in.station) + "; its medals wait in the store's pending seat");
+      if (in.kind == CabinetInputKind::Seat) refusedSeat(host, in);
       continue;
     }
     if (in.kind == CabinetInputKind::Leave) {
@@ -410,6 +475,9 @@ void Server::tick(Host& host) {
   }
   host.record.inputs(at, message.inputs);
   stepCabinet(cabinet, *host.out);
+  // The service medals the stations' clocks gave come first at the next tick.
+  const std::vector<CabinetInput> refills = dueRefills(cabinet);
+  host.pending.insert(host.pending.begin(), refills.begin(), refills.end());
   for (StationSlot& slot : host.slots) slot.keysQueued = 0;
   if (cabinet.tick % proto::kHashEvery == 0) {
     const uint64_t hash = cabinetHash(cabinet);
@@ -465,7 +533,35 @@ void Server::tick(Host& host) {
   schedule(host);
 }
 
-void Server::commit(Host& host) {
+// The cabinet took no seat: the medals the store moved into it go back to
+// the player's balance with this tick's commit, and the connection that was
+// to sit there watches from now on.
+void Server::refusedSeat(Host& host, const CabinetInput& seat) {
+  StationSlot& slot = host.slots[seat.station];
+  if (host.cabinet->stations[seat.station].seated) {
+    // Not the store's seat (it keeps one player a station): nothing to give back.
+    logLine("cabinet " + host.code + ": a seat refused at station " +
+            std::to_string(seat.station) + ", which another player holds");
+    return;
+  }
+  logLine("cabinet " + host.code + ": a seat refused at station " + std::to_string(seat.station) +
+          " (the machine's credits would pass their cap); its " + std::to_string(seat.medals) +
+          " medals go back to player " + std::to_string(seat.player));
+  host.left.push_back({seat.station, static_cast<PlayerId>(seat.player), seat.medals});
+  host.seatChanged = true;
+  if (slot.holder) {
+    slot.holder->station = -1;
+    slot.holder = nullptr;
+  }
+}
+
+void Server::commit(Host& host, bool force) {
+  if (host.committing && !force) {
+    // One commit of a cabinet at a time: the next one names what this one
+    // could not (the stations that left, should this one fail).
+    host.commitWanted = true;
+    return;
+  }
   const Cabinet& cabinet = *host.cabinet;
   CabinetCommit c;
   c.snapshot = encodeCabinet(cabinet);
@@ -477,18 +573,41 @@ void Server::commit(Host& host) {
   c.left = std::move(host.left);
   host.left.clear();
   host.seatChanged = false;
+  host.commitWanted = false;
+  host.committing = true;
   host.lastCommitTick = cabinet.tick;
   host.record.flush();
-  store.run([this, &host, c = std::move(c), code = host.code](MedalStore& medals) {
+  store.run([this, &host, c = std::move(c), code = host.code, at = cabinet.tick](MedalStore& medals) {
     const StoreStatus status = medals.commit(code, c);
-    if (status.ok()) return;
-    asio::post(io, [this, &host, left = c.left, message = status.message]() {
-      // Nothing was written: the stations that left come with the next try.
-      logLine("cabinet " + host.code + ": commit failed: " + message);
-      host.left.insert(host.left.begin(), left.begin(), left.end());
-      host.seatChanged = true;
+    asio::post(io, [this, &host, status, at, left = status.ok() ? std::vector<StationMedals>{}
+                                                                 : c.left]() {
+      host.committing = false;
+      if (status.ok()) {
+        if (storeFailing) {
+          storeFailing = false;
+          logLine("cabinet " + host.code + ": committed tick " + std::to_string(at) +
+                  ": the medal store works again; new seats are open");
+        }
+      } else {
+        // Nothing was written: the cabinet plays on, the stations that left
+        // come with the next try, at the next commit point.
+        if (!storeFailing)
+          logLine("the medal store failed: new seats are refused until a commit goes through");
+        storeFailing = true;
+        logLine("cabinet " + host.code + ": commit of tick " + std::to_string(at) +
+                " failed: " + status.message + "; retried at the next commit point");
+        host.left.insert(host.left.begin(), left.begin(), left.end());
+      }
+      if (host.commitWanted && !stopping) commit(host);
     });
   });
+}
+
+bool Server::refuseSeatWhileStoreFails(Session& session, const Host& host) {
+  if (!storeFailing) return false;
+  logLine("cabinet " + host.code + ": a new seat refused: the medal store is failing");
+  session.refuse(proto::RefuseReason::Busy, "the medal store is failing; try again later");
+  return true;
 }
 
 void Server::dropSession(Session& session) {
@@ -515,6 +634,7 @@ void Server::join(const std::shared_ptr<Session>& session, const proto::Join& jo
     host.clients.push_back(session);
     return welcome(*session, host, 0, "");
   }
+  if (join.token.empty() && refuseSeatWhileStoreFails(*session, host)) return;
   std::weak_ptr<Session> weak = session;
   store.run([this, weak, &host, token = join.token](MedalStore& medals) {
     PlayerRecord record;
@@ -564,6 +684,7 @@ void Server::seat(const std::shared_ptr<Session>& session, Host& host, PlayerId 
   if (free < 0) {
     return session->refuse(proto::RefuseReason::CabinetFull, "every station is taken");
   }
+  if (refuseSeatWhileStoreFails(*session, host)) return;
   host.slots[free].reserved = true;
   std::weak_ptr<Session> weak = session;
   store.run([this, weak, &host, player, free, token](MedalStore& medals) {
@@ -575,13 +696,25 @@ void Server::seat(const std::shared_ptr<Session>& session, Host& host, PlayerId 
       if (!status.ok()) {
         slot.reserved = false;
         if (client && !client->closed()) {
-          client->refuse(proto::RefuseReason::Busy, "the player is seated elsewhere");
+          client->refuse(proto::RefuseReason::Busy, status.outcome == StoreOutcome::Failed
+                                                        ? "the medal store failed"
+                                                        : "the player is seated elsewhere");
         }
+        return;
+      }
+      if (moved > kMaxCredits) {
+        // More than one station may hold: the seat goes back to the balance
+        // whole with the next commit.
+        slot.reserved = false;
+        host.left.push_back({free, player, moved});
+        host.seatChanged = true;
+        if (client && !client->closed())
+          client->refuse(proto::RefuseReason::Busy, "more medals than one station holds");
         return;
       }
       // The medals are in the seat now: the Seat input brings them in, at
       // the next tick, whether the client is still here or not.
-      const int32_t brought = static_cast<int32_t>(std::min<int64_t>(moved, kMaxCredits));
+      const int32_t brought = static_cast<int32_t>(moved);
       host.pending.push_back(
           {CabinetInputKind::Seat, free, static_cast<uint64_t>(player), brought, Chute{}});
       slot.orphanSince = host.cabinet->tick;
@@ -660,7 +793,7 @@ void Server::stop() {
   acceptor_.close(ignored);
   for (auto& [code, host] : hosts_) {
     host->timer->cancel();
-    commit(*host);
+    commit(*host, true);
     host->record.end(host->cabinet->tick);
     const auto clients = host->clients;
     for (const auto& c : clients) c->close("");
@@ -739,6 +872,14 @@ int serveCabinets(const ServerSettings& settings) {
     logLine(message);
     return 1;
   };
+  std::string webRoot;
+  if (!settings.web.empty()) {
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::canonical(settings.web, ec);
+    if (ec || !std::filesystem::is_directory(root, ec))
+      return fail("--web " + settings.web + ": not a folder");
+    webRoot = root.string();
+  }
   std::error_code fsError;
   std::filesystem::create_directories(settings.state, fsError);
   if (fsError) return fail(settings.state + ": cannot make the folder: " + fsError.message());
@@ -796,6 +937,7 @@ int serveCabinets(const ServerSettings& settings) {
   asio::io_context io(1);
   StoreWorker worker(std::move(medals));
   Server server(settings, io, worker);
+  server.webRoot = webRoot;
   for (auto& host : hosts) server.addHost(std::move(host));
   if (!server.listen(error)) return fail(error);
 

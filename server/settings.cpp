@@ -34,6 +34,11 @@ std::string serverHelp() {
          "  --allow-origin ORIGIN  a page origin that may join (repeatable, * for any);\n"
          "                         default: only pages from the server's own host, and\n"
          "                         clients that send no Origin\n"
+         "  --web DIR              serve the web build in DIR over HTTP on the same port\n"
+         "                         (http://HOST:PORT/), so its page joins with no\n"
+         "                         --allow-origin; only the page's files, never a listing\n"
+         "  --web-timeout-ms N     a file served must be sent within N ms (default " +
+         n(d.webTimeoutMs) + ")\n"
          "  --tick-ms N            the tick in milliseconds (default " + n(d.tickMs) + ")\n"
          "  --keys-per-tick N      key presses per station per tick; extras are dropped\n"
          "                         and counted (default " + n(d.keysPerTick) + ", new cabinets)\n"
@@ -95,6 +100,11 @@ int parseServerSettings(int argc, char** argv, ServerSettings& s) {
       s.storePostgres = value;
     } else if (flag == "--allow-origin") {
       s.origins.push_back(value);
+    } else if (flag == "--web") {
+      s.web = value;
+    } else if (flag == "--web-timeout-ms") {
+      if (!num(100, 3600000)) return 2;
+      s.webTimeoutMs = static_cast<int32_t>(v);
     } else if (flag == "--tick-ms") {
       if (!num(1, 60000)) return 2;
       s.tickMs = static_cast<int32_t>(v);

@@ -28,6 +28,8 @@ struct ServerSettings {
   int64_t recordBytes = 32 << 20;    // a play record past this ends; the next starts from there
   int64_t figuresSkipTicks = 0;      // the figures printed at the end leave out the first ticks
   int32_t socketBuffer = 0;          // each client socket's send buffer, bytes; 0: the system's
+  std::string web;                   // the web build's folder, served over HTTP; empty: none
+  int32_t webTimeoutMs = 30000;      // a file served must be sent within this
 };
 
 // Parses the command line into `settings`. Returns 0 to run, -1 after

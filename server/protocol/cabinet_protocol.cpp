@@ -280,7 +280,7 @@ bool decode(const uint8_t* data, size_t size, Message& out, std::string& error) 
            (stationForm(out.welcome.station) || out.welcome.station == kWatcher) &&
            r.u64(out.welcome.player) && r.text(out.welcome.token) &&
            tokenForm(out.welcome.token) && r.u16(out.welcome.tickMs) &&
-           out.welcome.tickMs >= kMinTickMs && r.blob(out.welcome.cabinet);
+           out.welcome.tickMs >= 1 && r.blob(out.welcome.cabinet);
       if (!ok) return bad("a malformed welcome");
       break;
     case static_cast<uint8_t>(Kind::Tick): {

@@ -17,9 +17,9 @@
 //                                         `tick` (a multiple of kHashEvery)
 // Server to client:
 //   Welcome  16  u8 station (kWatcher for none), u64 player, u8 token length
-//                (0 or 64), token (a new player's, to keep), u16 tick
-//                length in ms (kMinTickMs or more), u32 size,
-//                the cabinet's bytes (cabinet_snapshot.h) after its last tick
+//                (0 or 64), token (a new player's, to keep), u16 tickMs (the
+//                server's tick, 1 or more), u32 size, the cabinet's bytes
+//                (cabinet_snapshot.h) after its last tick
 //   Tick     17  i64 tick, u16 count, then each input of that tick in order:
 //                u8 kind (CabinetInputKind), u8 station, then
 //                  Seat: u64 player, i32 medals; Key: u8 chute;
@@ -47,8 +47,6 @@ namespace proto {
 inline constexpr uint8_t kWatcher = 255;
 // Clients send their hash at every tick that is a multiple of this.
 inline constexpr int64_t kHashEvery = 10;
-// The shortest tick a server may run (tests run fast cabinets).
-inline constexpr uint16_t kMinTickMs = 1;
 // The longest message a client sends (a Join with a token and a long code).
 inline constexpr size_t kMaxClientMessage = 3 + 64 + 1 + 64;
 // The most inputs one Tick message may carry.
@@ -96,8 +94,8 @@ struct Welcome {
   uint8_t station = kWatcher;
   uint64_t player = 0;
   std::string token;
+  uint16_t tickMs = 200;  // the server's tick length, milliseconds
   std::vector<uint8_t> cabinet;
-  uint16_t tickMs = 200;  // the cabinet's tick: how often its Tick messages come
 };
 struct Tick {
   int64_t tick = 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "game/refill_clock.h"
 #include "graphics/canvas.h"
-#include "shell/common/refill_clock.h"
 
 inline bool refillNoteShown(int32_t credits, const RefillClock& clock) {
   return refillShow(credits, clock) != RefillShow::None;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/refill_clock.h"
 #include "machine/machine_state.h"
-#include "shell/common/refill_clock.h"
 
 // machine.state in the state folder (shell/sdl/user_folders.h); empty when
 // there is none.

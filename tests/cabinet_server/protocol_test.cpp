@@ -30,8 +30,8 @@ std::vector<Bytes> everyKind() {
           proto::encode(proto::Key{7, Chute::Right}),
           proto::encode(proto::Leave{2}),
           proto::encode(proto::Hash{40, 0xfedcba9876543210ull}),
-          proto::encode(proto::Welcome{5, 42, kToken, snapshot, 50}),
-          proto::encode(proto::Welcome{proto::kWatcher, 0, "", snapshot}),
+          proto::encode(proto::Welcome{5, 42, kToken, 20, snapshot}),
+          proto::encode(proto::Welcome{proto::kWatcher, 0, "", 60000, snapshot}),
           proto::encode(tick),
           proto::encode(proto::Tick{0, {}}),
           proto::encode(proto::Snapshot{snapshot}),
@@ -67,6 +67,13 @@ TEST(CabinetProtocol, EveryMessageReadsBackAsWritten) {
   EXPECT_EQ(m.tick.inputs[0].player, 18446744073709551615ull);
   EXPECT_EQ(m.tick.inputs[1].chute, Chute::Right);
   EXPECT_EQ(m.tick.inputs[3].medals, 5);
+  // The Welcome's tick length sits after the token, before the cabinet.
+  const Bytes welcome = everyKind()[5];
+  ASSERT_TRUE(proto::decode(welcome.data(), welcome.size(), m, error));
+  EXPECT_EQ(m.welcome.tickMs, 20);
+  EXPECT_EQ(welcome[1 + 1 + 8 + 1 + 64], 20);
+  EXPECT_EQ(welcome[1 + 1 + 8 + 1 + 64 + 1], 0);
+  EXPECT_EQ(m.welcome.cabinet.size(), welcome.size() - (1 + 1 + 8 + 1 + 64 + 2 + 4));
   // The sizes the server sends every tick: 11 bytes and 3 a key.
   EXPECT_EQ(proto::encode(proto::Tick{5, {}}).size(), 11u);
   EXPECT_EQ(proto::encode(proto::Key{0, Chute::Left}).size(), 3u);
@@ -118,7 +125,7 @@ TEST(CabinetProtocol, RefusesFieldsOutOfRange) {
        {17, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}},
       {"snapshot size past its bytes", {18, 0xff, 0xff, 0xff, 0xff, 1}},
       {"welcome station 9", {16, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0}},
-      {"welcome tick of 0 ms", {16, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"welcome tick of 0 ms", {16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"refused reason 0", {19, 0, 0}},
   };
   for (const auto& [name, bytes] : cases) {

@@ -24,7 +24,7 @@ struct TestServer {
     out->frame.drawing = false;
   }
   Bytes welcome(uint8_t station, uint64_t player, uint16_t tickMs = 200) const {
-    return proto::encode(proto::Welcome{station, player, "", encodeCabinet(*cabinet), tickMs});
+    return proto::encode(proto::Welcome{station, player, "", tickMs, encodeCabinet(*cabinet)});
   }
   // Applies `inputs` and runs the tick, as the server does; the Tick message.
   Bytes tick(const std::vector<CabinetInput>& inputs) {

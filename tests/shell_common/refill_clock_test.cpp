@@ -1,4 +1,4 @@
-#include "shell/common/refill_clock.h"
+#include "game/refill_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 // two. The Linux program and the page feed the clock once per tick of play
 // and give the medals it returns as a refill input (game/refill.h), which
 // their records keep, so a replay plays the refills back without the clock.
+// A shared cabinet keeps one clock per station (cabinet/cabinet.h) by the
+// same rule.
 //
 // The figures: one medal every 150 ticks (30 s at 200 ms a tick), counted in
 // ticks, so paused time and time the game is closed do not count; up to the
