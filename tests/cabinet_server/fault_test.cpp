@@ -374,6 +374,9 @@ TEST(CabinetServerFaults, AFullDiskUnderTheStoreLosesNoMedal) {
   Process a = bot("a", with(playOn, {"--seed", "41"}));
   Process b = bot("b", with(playOn, {"--seed", "42"}));
   Process c = bot("c", with(playOn, {"--seed", "43"}));
+  // d plays a little and takes its medals home before the disk fills.
+  Process d = bot("d", {"--seed", "44", "--ticks", "20", "--key-percent", "30", "--leave"});
+  EXPECT_EQ(waitExit(d, 30000), 0) << readText(d.err);
   const std::string aTrace = dir + "/a.trace";
   ASSERT_TRUE(waitFor(
       [&] {
@@ -404,6 +407,24 @@ TEST(CabinetServerFaults, AFullDiskUnderTheStoreLosesNoMedal) {
     return false;
   };
   ASSERT_TRUE(waitFor(cLeftInA, 20000));
+  // d comes back while the store cannot take a seat: refused as busy, or
+  // seated, its medals are held to the ledger either way.
+  Process dBack = startBot(server, code,
+                           {"--seed", "45", "--ticks", "20", "--key-percent", "30", "--leave",
+                            "--trace", dir + "/d2.trace", "--token-file", dir + "/d.token"},
+                           dir + "/d2");
+  const int dStatus = waitExit(dBack, 30000);
+  if (dStatus == 3) {
+    const Trace t = readTrace(dir + "/d2.trace");
+    ASSERT_FALSE(t.lines.empty());
+    EXPECT_EQ(t.lines.back().rfind(
+                  "refused " + std::to_string(static_cast<int>(proto::RefuseReason::Busy)), 0),
+              0u)
+        << t.lines.back();
+  } else {
+    EXPECT_EQ(dStatus, 0) << readText(dBack.err);
+  }
+  std::printf("d came back on the full disk: %s\n", dStatus == 3 ? "refused (busy)" : "seated");
   const int64_t leftAt = lastTick(aTrace);
   ASSERT_TRUE(waitFor([&] { return lastTick(aTrace) >= leftAt + 30; }, 20000));
   ASSERT_TRUE(running(server.process)) << readText(err);
@@ -450,7 +471,7 @@ TEST(CabinetServerFaults, AFullDiskUnderTheStoreLosesNoMedal) {
   expectRecordHolds(played, "first run");
   expectCommitIsPlayed(last, played, "first run");
   int checks = 0;
-  for (const char* who : {"a", "b", "c"}) {
+  for (const char* who : {"a", "b", "c", "d", "d2"}) {
     const Trace t = readTrace(dir + "/" + who + ".trace");
     checks += expectTraceInStep(t, played, who);
   }
