@@ -176,8 +176,9 @@ void expectLostTheServer(Process& bot, const std::string& trace) {
 
 // Twenty times the server is killed at a random moment (seeded, printed) with
 // bots playing, and started again. Three players come back each time with
-// their tokens; a new player joins each time and is gone when the server is
-// (its station leaves after the grace, in whichever run that lands). Each run
+// their tokens; a new player joins each time, shortly before the kill, and is
+// gone when the server is (its station leaves after the grace, in whichever
+// run that lands). Each run
 // must start from the last commit the store holds, that commit must be the
 // cabinet as played at its tick, and every player's medals in the store are
 // the ledger's.
@@ -226,12 +227,17 @@ TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
             {"--seed", std::to_string(round * 10 + k + 1), "--ticks", "100000", "--key-percent",
              "30"},
             true);
+      // The new player comes shortly before the kill, so that some kills
+      // land while its seat is being taken (the store has moved its medals
+      // to a seat the cabinet has not committed yet).
+      const int delayMs = std::uniform_int_distribution<int>(30, 450)(random);
+      const int newAtMs = std::max(0, delayMs - std::uniform_int_distribution<int>(0, 100)(random));
+      std::printf("round %d: a new player at %d ms, SIGKILL at %d ms\n", round, newAtMs, delayMs);
+      std::fflush(stdout);
+      std::this_thread::sleep_for(std::chrono::milliseconds(newAtMs));
       bot("new", {"--seed", std::to_string(round * 10 + 9), "--ticks", "100000", "--key-percent", "30"},
           false);
-      const int delayMs = std::uniform_int_distribution<int>(30, 450)(random);
-      std::printf("round %d: SIGKILL after %d ms\n", round, delayMs);
-      std::fflush(stdout);
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs - newAtMs));
       ASSERT_TRUE(running(server.process)) << readText(server.process.err);
       killNow(server.process, SIGKILL);
       for (size_t b = 0; b < bots.size(); ++b) expectLostTheServer(bots[b], traces[b]);

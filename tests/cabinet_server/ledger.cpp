@@ -42,6 +42,10 @@ int64_t lineTick(const std::string& line) {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const StationView& s) {
+  return out << "station " << s.station << " player " << s.player << " medals " << s.medals;
+}
+
 Played playRecord(const std::string& path, int64_t completeTo, const std::set<int64_t>& keep) {
   Played p;
   std::string text = harness::readText(path);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct StationView {
   int64_t medals = 0;
   bool operator==(const StationView&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const StationView& s);
 
 struct Played {
   std::string error;
