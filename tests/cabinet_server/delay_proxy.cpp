@@ -1,8 +1,9 @@
 #include "delay_proxy.h"
 
+#include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
+
 #include <algorithm>
 #include <array>
-#include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
 #include <boost/asio.hpp>
 #include <chrono>
 #include <deque>
@@ -68,7 +69,8 @@ class Link : public std::enable_shared_from_this<Link> {
     Pipe& p = pipes_[d];
     if (!p.timer) p.timer = std::make_unique<asio::steady_timer>(state_.io);
     sockets_[d].async_read_some(
-        asio::buffer(p.buffer), [self = shared_from_this(), d](boost::system::error_code ec, size_t n) {
+        asio::buffer(p.buffer),
+        [self = shared_from_this(), d](boost::system::error_code ec, size_t n) {
           Pipe& pipe = self->pipes_[d];
           if (ec) {
             pipe.ended = true;
@@ -172,7 +174,9 @@ DelayProxy::~DelayProxy() {
   state_->thread.join();
 }
 
-int DelayProxy::port() const { return state_->acceptor.local_endpoint().port(); }
+int DelayProxy::port() const {
+  return state_->acceptor.local_endpoint().port();
+}
 
 ProxyFigures DelayProxy::figures() const {
   std::lock_guard lock(state_->mutex);

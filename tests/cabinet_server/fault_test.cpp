@@ -49,8 +49,8 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 // failure seen once can be run again.
 uint32_t faultSeed(uint32_t fallback) {
   const char* given = std::getenv("ZELVORA_FAULT_SEED");
-  const uint32_t seed = given && *given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
-                                        : fallback;
+  const uint32_t seed =
+      given && *given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : fallback;
   std::printf("fault seed %u (ZELVORA_FAULT_SEED=%u runs this again)\n", seed, seed);
   std::fflush(stdout);
   return seed;
@@ -133,16 +133,17 @@ int expectTraceInStep(const Trace& trace, const Played& played, const std::strin
 void expectCommitIsPlayed(const StoreView& store, const Played& played, const std::string& name) {
   ASSERT_GT(store.sequence, 0) << name;
   const int64_t tick = ledger::tickOf(store.snapshot);
-  ASSERT_TRUE(played.kept.count(tick)) << name << ": the commit's tick " << tick
-                                       << " is not in the record (" << played.startTick << " to "
-                                       << played.lastTick << ")";
-  EXPECT_TRUE(played.kept.at(tick) == store.snapshot) << name << ": the commit at tick " << tick
-                                                      << " is not the cabinet played";
+  ASSERT_TRUE(played.kept.count(tick))
+      << name << ": the commit's tick " << tick << " is not in the record (" << played.startTick
+      << " to " << played.lastTick << ")";
+  EXPECT_TRUE(played.kept.at(tick) == store.snapshot)
+      << name << ": the commit at tick " << tick << " is not the cabinet played";
   EXPECT_EQ(store.committed, played.seated.at(tick)) << name << " tick " << tick;
 }
 
 // Every player's medals in the store are the ledger's.
-void expectStoreHoldsTheLedger(const StoreView& store, const Ledger& owned, const std::string& name) {
+void expectStoreHoldsTheLedger(const StoreView& store, const Ledger& owned,
+                               const std::string& name) {
   int64_t storeSum = 0;
   int64_t ledgerSum = 0;
   for (const auto& [player, medals] : store.owned) {
@@ -163,9 +164,10 @@ void expectLostTheServer(Process& bot, const std::string& trace) {
     const Trace t = readTrace(trace);
     bool full = false;
     for (const std::string& line : t.lines)
-      full = full || line.rfind("refused " + std::to_string(static_cast<int>(
-                                                 proto::RefuseReason::CabinetFull)),
-                                0) == 0;
+      full = full ||
+             line.rfind(
+                 "refused " + std::to_string(static_cast<int>(proto::RefuseReason::CabinetFull)),
+                 0) == 0;
     EXPECT_TRUE(full) << trace << ": " << readText(bot.err);
     return;
   }
@@ -178,10 +180,9 @@ void expectLostTheServer(Process& bot, const std::string& trace) {
 // bots playing, and started again. Three players come back each time with
 // their tokens; a new player joins each time, shortly before the kill, and is
 // gone when the server is (its station leaves after the grace, in whichever
-// run that lands). Each run
-// must start from the last commit the store holds, that commit must be the
-// cabinet as played at its tick, and every player's medals in the store are
-// the ledger's.
+// run that lands). Each run must start from the last commit the store holds,
+// that commit must be the cabinet as played at its tick, and every player's
+// medals in the store are the ledger's.
 TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
   const uint32_t seed = faultSeed(271828);
   std::mt19937 random(seed);
@@ -191,8 +192,8 @@ TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
   constexpr int kKills = 20;
   constexpr int kReturning = 3;
   constexpr int kGrace = 12;
-  const std::vector<std::string> flags = {"--tick-ms", "20", "--commit-ticks", "6",
-                                          "--seat-grace-ticks", std::to_string(kGrace)};
+  const std::vector<std::string> flags = {
+      "--tick-ms", "20", "--commit-ticks", "6", "--seat-grace-ticks", std::to_string(kGrace)};
   std::string code;
   std::set<std::string> records;
   Ledger owned;
@@ -200,7 +201,6 @@ TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
   int64_t lastSequence = 0;
   int roundsThatCommitted = 0;
   int checks = 0;
-  std::vector<std::string> finalTraces;
   for (int round = 0; round <= kKills; ++round) {
     const std::string name = dir + "/r" + std::to_string(round);
     SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(seed));
@@ -235,7 +235,8 @@ TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
       std::printf("round %d: a new player at %d ms, SIGKILL at %d ms\n", round, newAtMs, delayMs);
       std::fflush(stdout);
       std::this_thread::sleep_for(std::chrono::milliseconds(newAtMs));
-      bot("new", {"--seed", std::to_string(round * 10 + 9), "--ticks", "100000", "--key-percent", "30"},
+      bot("new",
+          {"--seed", std::to_string(round * 10 + 9), "--ticks", "100000", "--key-percent", "30"},
           false);
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs - newAtMs));
       ASSERT_TRUE(running(server.process)) << readText(server.process.err);
@@ -245,19 +246,18 @@ TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
       // The last run ends well: once every station whose player is away has
       // left, the players come back to fresh seats, play, and leave.
       const int64_t start = lastSequence ? ledger::tickOf(lastSnapshot) : 0;
-      Process watcher = startBot(server, code,
-                                 {"--watch", "--ticks", "100000", "--trace", name + "-watch.trace"},
-                                 name + "-watch");
+      Process watcher =
+          startBot(server, code, {"--watch", "--ticks", "100000", "--trace", name + "-watch.trace"},
+                   name + "-watch");
       traces.push_back(name + "-watch.trace");
-      ASSERT_TRUE(waitFor([&] { return lastTick(name + "-watch.trace") >= start + kGrace + 5; },
-                          30000));
+      ASSERT_TRUE(
+          waitFor([&] { return lastTick(name + "-watch.trace") >= start + kGrace + 5; }, 30000));
       for (int k = 0; k < kReturning; ++k)
         bot("p" + std::to_string(k),
             {"--seed", std::to_string(round * 10 + k + 1), "--ticks", "30", "--leave"}, true);
       for (Process& b : bots) EXPECT_EQ(waitExit(b, 60000), 0) << readText(b.err);
       killNow(watcher, SIGKILL);
       ASSERT_EQ(stopServer(server), 0) << readText(server.process.err);
-      finalTraces = traces;
     }
 
     // What the store holds now is what the next run starts from.
@@ -291,7 +291,8 @@ TEST(CabinetServerFaults, SigkillAtRandomMomentsMakesAndLosesNoMedal) {
   EXPECT_TRUE(store.committed.empty());
   EXPECT_TRUE(store.pending.empty());
   for (int k = 0; k < kReturning; ++k) {
-    const Trace t = readTrace(dir + "/r" + std::to_string(kKills) + "-p" + std::to_string(k) + ".trace");
+    const Trace t =
+        readTrace(dir + "/r" + std::to_string(kKills) + "-p" + std::to_string(k) + ".trace");
     ASSERT_GE(t.leftMedals, 0) << "p" << k;
     EXPECT_EQ(store.owned.at(playerOf(t)), t.leftMedals) << "p" << k;
   }
@@ -362,8 +363,8 @@ TEST(CabinetServerFaults, AFullDiskUnderTheStoreLosesNoMedal) {
   const std::string state = dir + "/state";
   const std::string sqlite = state + "/medals.sqlite";
   constexpr int kGrace = 10;
-  const std::vector<std::string> flags = {"--tick-ms", "20", "--commit-ticks", "5",
-                                          "--seat-grace-ticks", std::to_string(kGrace)};
+  const std::vector<std::string> flags = {
+      "--tick-ms", "20", "--commit-ticks", "5", "--seat-grace-ticks", std::to_string(kGrace)};
   IgnoreFileSizeSignal ignoreSigxfsz;
   Server server;
   ASSERT_TRUE(startServer(server, state, flags, dir + "/server"));
@@ -482,7 +483,8 @@ TEST(CabinetServerFaults, AFullDiskUnderTheStoreLosesNoMedal) {
     const Trace t = readTrace(dir + "/" + who + ".trace");
     checks += expectTraceInStep(t, played, who);
   }
-  for (const char* who : {"a", "b"}) EXPECT_GT(lastTick(dir + "/" + who + ".trace"), fullAgainAt + 20) << who;
+  for (const char* who : {"a", "b"})
+    EXPECT_GT(lastTick(dir + "/" + who + ".trace"), fullAgainAt + 20) << who;
   EXPECT_GE(checks, 10);
   Ledger owned;
   EXPECT_EQ(owned.advance(played, commitTick), "");
@@ -587,7 +589,8 @@ TEST(CabinetServerFaults, AClientBehindADelayingProxyStaysInStep) {
   int64_t resyncTick = -1;
   int after = 0;
   for (const std::string& line : watch.lines) {
-    if (line.rfind("resync tick=", 0) == 0 && resyncTick < 0) resyncTick = std::stoll(line.substr(12));
+    if (line.rfind("resync tick=", 0) == 0 && resyncTick < 0)
+      resyncTick = std::stoll(line.substr(12));
   }
   ASSERT_GT(resyncTick, watch.welcomeTick + 100);
   for (const auto& [tick, t] : watch.ticks) {
@@ -635,8 +638,10 @@ TEST(CabinetServerFaults, AKilledClientsStationLeavesWithItsMedals) {
                              dir + "/" + who + ".token", "--timeout-ms", "60000"});
     return startBot(server, code, args, dir + "/" + who);
   };
-  Process stay1 = bot("stay1", {"--seed", "51", "--ticks", "260", "--key-percent", "30", "--leave"});
-  Process stay2 = bot("stay2", {"--seed", "52", "--ticks", "260", "--key-percent", "30", "--leave"});
+  Process stay1 =
+      bot("stay1", {"--seed", "51", "--ticks", "260", "--key-percent", "30", "--leave"});
+  Process stay2 =
+      bot("stay2", {"--seed", "52", "--ticks", "260", "--key-percent", "30", "--leave"});
   Process watcher = bot("watcher", {"--watch", "--ticks", "260"});
   std::vector<Process> victims = {
       bot("victim0", {"--seed", "53", "--ticks", "100000", "--key-percent", "40"}),
@@ -647,7 +652,8 @@ TEST(CabinetServerFaults, AKilledClientsStationLeavesWithItsMedals) {
     ASSERT_TRUE(waitFor([&] { return lastTick(trace) >= killAt[v]; }, 30000));
     killNow(victims[v], SIGKILL);
   }
-  for (Process* p : {&stay1, &stay2, &watcher}) EXPECT_EQ(waitExit(*p, 60000), 0) << readText(p->err);
+  for (Process* p : {&stay1, &stay2, &watcher})
+    EXPECT_EQ(waitExit(*p, 60000), 0) << readText(p->err);
   ASSERT_EQ(stopServer(server), 0) << readText(server.process.err);
 
   const StoreView store = ledger::readStore(server.state + "/medals.sqlite", code);

@@ -97,7 +97,8 @@ Played playRecord(const std::string& path, int64_t completeTo, const std::set<in
       if (r.tick < tick) continue;
       const CabinetInput& in = r.input;
       const bool inRange = in.station >= 0 && in.station < kCabinetStations;
-      const int64_t before = inRange ? static_cast<int64_t>(cabinet->stations[in.station].player) : 0;
+      const int64_t before =
+          inRange ? static_cast<int64_t>(cabinet->stations[in.station].player) : 0;
       const InputResult result = applyInput(*cabinet, in, *out);
       if (in.kind == CabinetInputKind::Key) ++p.keys[in.station];
       if (result.outcome != InputOutcome::Applied) continue;
@@ -146,9 +147,12 @@ StoreView readStore(const std::string& path, const std::string& cabinet) {
                                     sqlite3_column_int64(s, 2)};
           (sqlite3_column_int(s, 3) ? v.committed : v.pending).push_back(station);
         });
-  query("SELECT p.id, p.medals + COALESCE((SELECT SUM(s.medals) FROM seats s WHERE s.player = p.id), 0)"
-        " FROM players p",
-        false, [&](sqlite3_stmt* s) { v.owned[sqlite3_column_int64(s, 0)] = sqlite3_column_int64(s, 1); });
+  query(
+      "SELECT p.id, p.medals + COALESCE((SELECT SUM(s.medals) FROM seats s WHERE s.player = p.id), "
+      "0)"
+      " FROM players p",
+      false,
+      [&](sqlite3_stmt* s) { v.owned[sqlite3_column_int64(s, 0)] = sqlite3_column_int64(s, 1); });
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return v;
@@ -179,7 +183,8 @@ std::string Ledger::advance(const Played& played, int64_t commitTick) {
     }
   }
   const auto at = played.seated.find(commitTick);
-  if (at == played.seated.end()) return wrong + "tick " + std::to_string(commitTick) + " not played";
+  if (at == played.seated.end())
+    return wrong + "tick " + std::to_string(commitTick) + " not played";
   for (const StationView& s : at->second) owned_[s.player] = s.medals;
   return wrong;
 }

@@ -38,16 +38,16 @@ std::ostream& operator<<(std::ostream& out, const StationView& s);
 struct Played {
   std::string error;
   int64_t startTick = 0;
-  std::vector<uint8_t> start;  // the start cabinet's bytes
-  int64_t lastTick = 0;        // the last tick played
-  std::map<int64_t, uint64_t> hash;         // every tick played
-  std::map<int64_t, std::string> medals;    // "a,b,-,..." as the traces write it
-  std::map<int64_t, int64_t> credits;       // the machine's credits
-  std::map<int64_t, uint64_t> serverHash;   // the record's "# hash" lines
+  std::vector<uint8_t> start;                          // the start cabinet's bytes
+  int64_t lastTick = 0;                                // the last tick played
+  std::map<int64_t, uint64_t> hash;                    // every tick played
+  std::map<int64_t, std::string> medals;               // "a,b,-,..." as the traces write it
+  std::map<int64_t, int64_t> credits;                  // the machine's credits
+  std::map<int64_t, uint64_t> serverHash;              // the record's "# hash" lines
   std::map<int64_t, std::vector<StationView>> seated;  // every tick played
   std::map<int64_t, std::vector<uint8_t>> kept;        // the cabinet at the ticks asked for
   std::vector<SeatChange> changes;                     // in the order applied
-  std::map<int32_t, int64_t> keys;  // key inputs played, by station
+  std::map<int32_t, int64_t> keys;                     // key inputs played, by station
 };
 
 // Plays a record that may end anywhere, as one a killed server left: only
