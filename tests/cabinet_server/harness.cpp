@@ -61,6 +61,14 @@ void killNow(Process& p, int signal) {
   waitExit(p, 10000);
 }
 
+bool running(Process& p) {
+  if (p.pid <= 0) return false;
+  int status = 0;
+  if (waitpid(p.pid, &status, WNOHANG) == 0) return true;
+  p.pid = -1;
+  return false;
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -23,6 +23,8 @@ Process spawn(const std::vector<std::string>& args, const std::string& out, cons
 // The exit status, or -1 when it did not end in time (it is then killed).
 int waitExit(Process& p, int timeoutMs);
 void killNow(Process& p, int signal);  // sends the signal and waits (bounded)
+// True while it runs; an ended process is reaped (its pid becomes -1).
+bool running(Process& p);
 
 std::string readText(const std::string& path);
 // Polls `ready` every 20 ms for at most timeoutMs.
