@@ -8,11 +8,12 @@
 # other way. cabinet/ keeps its machine in replay/'s snapshots, so it sits
 # above replay/'s libraries, and the runner replay/zelvora_replay.cpp, which
 # plays cabinet records, is a row of its own above cabinet/ (a row may name
-# one file; the last row that matches a path owns it). The simulation
+# one file; the longest row that matches a path owns it). The simulation
 # (machine/, prizes/, game/) fills the tick's output and includes no drawing
 # or sound code.
 # server/ (the cabinet server and its bot) stands on cabinet/ and store/; its
-# protocol, server/protocol, on cabinet/ alone, for every client to use.
+# protocol, server/protocol, on cabinet/ alone, for every client to use (the
+# Linux program joins a cabinet through it).
 # store/ (the cabinet server's medal store) stands beside graphics/ and sound/
 # and reaches none of the game.
 set(rows
@@ -31,7 +32,7 @@ set(rows
     "server:catalog files output machine prizes game replay cabinet store server/protocol"
     "replay/zelvora_replay.cpp:catalog files output machine prizes game graphics sound replay cabinet"
     "shell/common:catalog files output machine prizes game graphics sound replay"
-    "shell/sdl:catalog files output machine prizes game graphics sound replay shell/common"
+    "shell/sdl:catalog files output machine prizes game graphics sound replay cabinet server/protocol shell/common"
     "shell/web:catalog files output machine prizes game graphics sound replay shell/common"
     "shell/win32:catalog files output machine prizes game graphics sound replay"
     "tools:catalog files output graphics sound")
@@ -41,14 +42,17 @@ foreach(row IN LISTS rows)
   list(APPEND folders ${folder})
 endforeach()
 
-# The folder a path (from the source dir) belongs to: its row's name, or "".
+# The folder a path (from the source dir) belongs to: the name of the longest
+# row that holds it (server/protocol/x is server/protocol's, not server's), or "".
 function(folder_of path out)
   set(found "")
+  set(longest 0)
   foreach(folder IN LISTS folders)
     string(LENGTH "${folder}/" length)
     string(SUBSTRING "${path}" 0 ${length} start)
-    if(start STREQUAL "${folder}/" OR path STREQUAL folder)
+    if((start STREQUAL "${folder}/" OR path STREQUAL folder) AND length GREATER longest)
       set(found ${folder})
+      set(longest ${length})
     endif()
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
