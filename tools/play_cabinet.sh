@@ -8,7 +8,8 @@
 # cabinet. The server stops when the game ends.
 #   --port N      the server's port (default 8720; 0: any free one)
 #   --no-window   print the address, then stop the server (no game window)
-# ZELVORA_PLAY_BUILD_DIR: a build tree to use as it is (no build; for tests).
+# ZELVORA_PLAY_BUILD_DIR: a build tree to use as it is (no build; for tests),
+# with the page from ZELVORA_PLAY_SITE when that is set.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -64,6 +65,7 @@ trap 'exit 130' INT TERM
 site=""
 if [[ -n ${ZELVORA_PLAY_BUILD_DIR:-} ]]; then
   build=$ZELVORA_PLAY_BUILD_DIR
+  site=${ZELVORA_PLAY_SITE:-}
 else
   build=$root/build/play
   source "$root/tools/ci/packages.sh"

@@ -178,6 +178,33 @@ else
   fail "the program joins the cabinet as a watcher"
 fi
 
+echo "# ./play --cabinet"
+# On this build tree as it is: the game opens seated at the local cabinet;
+# closing it stops the server.
+mkdir -p "$work/play-home"
+HOME=$work/play-home XDG_STATE_HOME=$work/play-state ZELVORA_PLAY_BUILD_DIR=$build \
+  "$here/../../../play" --cabinet --port 0 >"$work/play.out" 2>"$work/play.err" &
+game_pid=$!
+play_port() { sed -nE 's/^play: the cabinet server listens on 0\.0\.0\.0:([0-9]+):.*/\1/p' "$work/play.out"; }
+play_seated() {
+  local p
+  p=$(play_port)
+  [[ -n $p && -s $work/play-state/zelvora/cabinet-tokens/127.0.0.1_$p ]] || ! game_alive
+}
+until_true $kWindowSeconds play_seated
+win=$(xdotool search --onlyvisible --name '^Zelvora$' 2>/dev/null | head -n 1)
+check "./play --cabinet opens the game at its cabinet (a station's token is kept)" \
+  test -s "$work/play-state/zelvora/cabinet-tokens/127.0.0.1_$(play_port)"
+check "... after printing the address to share" grep -qE '^  on Linux: +zelvora --join ws://' "$work/play.out"
+check "... with the cabinet in the user's state folder" \
+  test -s "$work/play-state/zelvora/cabinet/cabinets"
+[[ -n $win ]] && last_key ctrl+q
+wait_exit
+check "closing the game ends ./play --cabinet (status 0)" same "$exit_status" "0"
+p=$(play_port)
+check "... and stops the server (its port refuses)" \
+  eval '[[ -n $p ]] && ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null'
+
 echo "# no server there"
 kill "$bot_pid" "$server_pid" 2>/dev/null
 wait "$bot_pid" 2>/dev/null
