@@ -65,7 +65,8 @@ struct CabinetLink::Impl {
     if (!ours) {
       if (ec == beast::error::timeout)
         why = "no answer from " + where() + " within " + std::to_string(connectMs / 1000) + " s";
-      else if (ec == websocket::error::closed)
+      else if (ec == websocket::error::closed || ec == asio::error::eof ||
+               ec == asio::error::connection_reset)
         why = "the server closed the connection";
       else
         why = what + " " + where() + ": " + ec.message();

@@ -205,12 +205,29 @@ p=$(play_port)
 check "... and stops the server (its port refuses)" \
   eval '[[ -n $p ]] && ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null'
 
-echo "# no server there"
+echo "# the server goes away"
+if join_game lost; then
+  until_ticks "$work/lost.trace" 5
+  kill "$bot_pid" "$server_pid" 2>/dev/null
+  wait "$bot_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+  bot_pid="" server_pid=""
+  said_lost() { grep -q 'the server closed the connection' "$work/lost.err" || ! game_alive; }
+  until_true $kWindowSeconds said_lost
+  check "a server that goes away is said, naming its address" \
+    grep -q "^zelvora: the cabinet at 127.0.0.1:$port: the server closed the connection" "$work/lost.err"
+  check "... and the game stays open on its last frame" game_alive
+  last_key ctrl+q
+  wait_exit
+  check "... until it is closed (status 0)" same "$exit_status" "0"
+else
+  fail "the program joins the cabinet a last time"
+fi
 kill "$bot_pid" "$server_pid" 2>/dev/null
-wait "$bot_pid" 2>/dev/null
-bot_pid=""
-wait "$server_pid" 2>/dev/null
-server_pid=""
+wait "$bot_pid" "$server_pid" 2>/dev/null
+bot_pid="" server_pid=""
+
+echo "# no server there"
 "$zelvora" --assets "$assets" --join "$address" >"$work/gone.out" 2>"$work/gone.err" &
 game_pid=$!
 said() { grep -q 'cannot reach' "$work/gone.err" || ! game_alive; }
