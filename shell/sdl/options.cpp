@@ -121,7 +121,8 @@ OptionsOutcome parseShellOptions(int argc, const char* const* argv, ShellOptions
       continue;
     }
     if (flag == "--trace" && joining) {
-      if (a + 1 >= argc || argv[a + 1][0] == '\0') return usage("--trace needs a file with --join");
+      if (a + 1 >= argc || argv[a + 1][0] == '\0' || std::string(argv[a + 1]).starts_with("--"))
+        return usage("--trace needs a file with --join");
       options.cabinetTrace = argv[++a];
       continue;
     }

@@ -150,6 +150,7 @@ TEST(ShellOptions, BadJoinsNameTheFlag) {
       {{"--join", "127.0.0.1:8720/ab"}, "--join needs a cabinet's address ws://HOST:PORT/CODE, not '127.0.0.1:8720/ab'"},
       {{"--watch"}, "--watch needs --join"},
       {{"--join", "ws://h:1/c", "--trace"}, "--trace needs a file"},
+      {{"--trace", "--join", "ws://h:1/c"}, "--trace needs a file"},
       {{"--join", "ws://h:1/c", "--replay", "r"}, "--join cannot be used with --replay"},
       {{"--join", "ws://h:1/c", "--record", "r"}, "--join cannot be used with --record"},
       {{"--new", "--join", "ws://h:1/c"}, "--join cannot be used with --new"},
