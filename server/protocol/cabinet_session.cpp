@@ -69,6 +69,7 @@ void CabinetSession::receive(const uint8_t* data, size_t size) {
       return;
     }
     case proto::Kind::Refused:
+      refusal_ = m.refused.reason;
       return end(m.refused.text);
     default:
       return end("a client's message from the server");

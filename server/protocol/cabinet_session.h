@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class CabinetSession {
 
   State state() const { return state_; }
   const std::string& endText() const { return endText_; }
+  // Why the server refused the join, when it did (an unknown token: the
+  // shell drops the token it kept and joins again as a new player).
+  std::optional<proto::RefuseReason> refusal() const { return refusal_; }
   // The cabinet as of the last tick run (valid once Playing).
   const Cabinet& cabinet() const { return *cabinet_; }
   // The station this client sits at, or -1 (a watcher, or the seat is not
@@ -105,6 +109,7 @@ class CabinetSession {
   std::string code_;
   State state_ = State::Joining;
   std::string endText_;
+  std::optional<proto::RefuseReason> refusal_;
   std::unique_ptr<Cabinet> cabinet_;  // megabytes: on the heap
   std::deque<proto::Tick> ticks_;     // received, not yet run
   int32_t welcomeStation_ = -1;

@@ -8,6 +8,9 @@
 // With ?replay=FILE&ticks=N it is the check mode: it plays the replay file
 // (from the snapshot its '# state:' line names, if any) as fast as it can
 // and shows the last trace line and frame hash.
+// With ?cabinet=ws://HOST:PORT/CODE (and &watch=1 to watch) it joins a shared
+// cabinet (shell/web/cabinet.js): the machine and the medals are the
+// cabinet's, so the page keeps no machine, refill clock or stats of its own.
 "use strict";
 
 (function () {
@@ -189,7 +192,7 @@
     }
     // The page's elements change only when what they show does: a tick that
     // changes nothing but the machine lays nothing out again.
-    setText(creditsOut, String(page.credits));
+    if (page.cabinet === undefined) setText(creditsOut, String(page.credits));
     const pauseButton = document.getElementById("pause-button");
     setAttribute(pauseButton, "aria-pressed", String(page.paused));
     setText(pauseButton, page.paused ? "Resume" : "Pause");
@@ -627,8 +630,23 @@
     });
   }
 
+  // The page at a shared cabinet: no store, and none of the commands that
+  // belong to the page's own machine (pause, stats, its file).
+  function joinCabinet(address) {
+    api.start(-1);
+    page.store = "none";
+    for (const id of ["pause-button", "stats-button", "export-button", "import-button"]) {
+      document.getElementById(id).hidden = true;
+    }
+    window.zelvoraCabinet.start({ address, watch: params.get("watch") === "1",
+                                  keepTrace: params.get("trace") === "1", page, present,
+                                  hud: document.getElementById("medals") });
+  }
+
   async function live() {
-    await restoreMachine();
+    const cabinet = params.get("cabinet");
+    if (cabinet !== null) joinCabinet(cabinet);
+    else await restoreMachine();
     try { api.setMuted(window.localStorage.getItem(kMutedKey) === "1" ? 1 : 0); } catch (e) { /* no storage */ }
     document.body.dataset.state = "running";
     page.state = "running";

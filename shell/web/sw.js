@@ -5,7 +5,7 @@
 "use strict";
 
 const kCache = "zelvora-site";
-const kSite = ["./", "index.html", "page.js", "store.js", "page.css", "manifest.webmanifest",
+const kSite = ["./", "index.html", "page.js", "cabinet.js", "store.js", "page.css", "manifest.webmanifest",
                "favicon.ico", "icons/zelvora-48.png", "icons/zelvora-128.png",
                "icons/zelvora-256.png", "zelvora.js", "zelvora.wasm", "zelvora.data",
                "zelvora-data.json"];

@@ -35,6 +35,7 @@
 #include "shell/common/refill_clock.h"
 #include "shell/common/play_stats.h"
 #include "shell/common/stats_panel.h"
+#include "shell/web/web_cabinet.h"
 #include "sound/cue.h"
 
 namespace {
@@ -89,9 +90,10 @@ void showAbout(uint64_t nowMs) {
 }
 
 // A machine holds while paused or while the panel shows, and at the last tick
-// a replay can name, as the other programs do.
+// a replay can name, as the other programs do. A joined cabinet runs on the
+// server's ticks, never on the page's clock.
 bool ticking() {
-  return !run.paused && !run.panel && run.ticksDone < kMaxTicks;
+  return joinedCabinet() == nullptr && !run.paused && !run.panel && run.ticksDone < kMaxTicks;
 }
 
 // Pausing (and the panel) holds the tick; the first tick after it comes a
@@ -109,6 +111,12 @@ void act(const InputDecision& decided, uint64_t nowMs) {
   switch (decided.action) {
     case InputAction::Game:
       if (isCoinKey(decided.vk)) ++run.coinKeys;
+      if (joinedCabinet() != nullptr) {
+        // At a cabinet a coin key presses this station's chute.
+        if (isCoinKey(decided.vk))
+          pressCabinetChute(decided.vk == kVkLeft ? Chute::Left : Chute::Right);
+        break;
+      }
       dropCoin(machine, decided.vk, tickOutput);
       break;
     case InputAction::OpenAbout:
@@ -118,6 +126,7 @@ void act(const InputDecision& decided, uint64_t nowMs) {
       closeAboutBox(run.box);
       break;
     case InputAction::Pause:
+      if (joinedCabinet() != nullptr) break;  // a shared cabinet plays on
       setHeld(!run.paused, false, nowMs);
       break;
     case InputAction::Mute:
@@ -131,6 +140,7 @@ void act(const InputDecision& decided, uint64_t nowMs) {
       break;
     case InputAction::ShowStats:
     case InputAction::CloseStats:
+      if (joinedCabinet() != nullptr) break;  // the stats are the page's own play's
       run.statsOpen = decided.action == InputAction::ShowStats;
       break;
     default:
@@ -181,6 +191,14 @@ void composeScreen() {
 }
 
 }  // namespace
+
+void showCabinetTick(const TickOutput& out, int64_t tick, bool shown) {
+  run.ticksDone = tick;
+  addMarks(run.marks, out, tick);
+  if (!shown) return;
+  gameRenderer.draw(out.frame, gameCanvas);
+  if (!run.muted) playCues(out.cues());
+}
 
 extern "C" {
 
@@ -323,6 +341,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvoraTraceLine() {
 // The refill's state for the page to show beside the machine: 0 nothing, 1 a
 // medal is coming, 2 out of medals; and its text, "1 medal in 0:27".
 EMSCRIPTEN_KEEPALIVE int32_t zelvoraRefillShow() {
+  if (joinedCabinet() != nullptr) return 0;  // a cabinet's refills come from its server
   return static_cast<int32_t>(refillShow(machine.credits, run.refill));
 }
 EMSCRIPTEN_KEEPALIVE const char* zelvoraRefillText() {

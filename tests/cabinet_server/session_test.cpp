@@ -196,6 +196,12 @@ TEST(CabinetSession, EndsOnAMessageItCannotUse) {
     EXPECT_NE(session.endText().find(c.says), std::string::npos) << c.name << ": " << session.endText();
     auto out = std::make_unique<TickOutput>();
     EXPECT_FALSE(session.runTick(*out)) << c.name;
+    // Only a refusal names a reason.
+    const bool refused = std::string(c.name) == "refused";
+    EXPECT_EQ(session.refusal().has_value(), refused) << c.name;
+    if (refused) {
+      EXPECT_EQ(*session.refusal(), proto::RefuseReason::CabinetFull);
+    }
   }
 }
 

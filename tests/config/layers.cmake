@@ -13,7 +13,7 @@
 # or sound code.
 # server/ (the cabinet server and its bot) stands on cabinet/ and store/; its
 # protocol, server/protocol, on cabinet/ alone, for every client to use (the
-# Linux program joins a cabinet through it).
+# page and the Linux program join a cabinet through it).
 # store/ (the cabinet server's medal store) stands beside graphics/ and sound/
 # and reaches none of the game.
 set(rows
@@ -33,7 +33,7 @@ set(rows
     "replay/zelvora_replay.cpp:catalog files output machine prizes game graphics sound replay cabinet"
     "shell/common:catalog files output machine prizes game graphics sound replay"
     "shell/sdl:catalog files output machine prizes game graphics sound replay cabinet server/protocol shell/common"
-    "shell/web:catalog files output machine prizes game graphics sound replay shell/common"
+    "shell/web:catalog files output machine prizes game graphics sound replay shell/common cabinet server/protocol"
     "shell/win32:catalog files output machine prizes game graphics sound replay"
     "tools:catalog files output graphics sound")
 set(folders)
@@ -42,8 +42,8 @@ foreach(row IN LISTS rows)
   list(APPEND folders ${folder})
 endforeach()
 
-# The folder a path (from the source dir) belongs to: the name of the longest
-# row that holds it (server/protocol/x is server/protocol's, not server's), or "".
+# The folder a path (from the source dir) belongs to: the longest row name
+# that holds it (server/protocol/x.h is server/protocol's, not server's), or "".
 function(folder_of path out)
   set(found "")
   set(longest 0)
