@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ struct JoinState {
   bool welcomed = false;
   int64_t resyncsSeen = 0;
   std::string endText;  // set once the session or the link has ended
+  bool endSaid = false;  // on stderr
   std::string note;     // a passing remark ("A cabinet never pauses")
   uint64_t noteUntil = 0;
   std::vector<std::string> statusDrawn;
@@ -278,10 +280,7 @@ void takeMessages(JoinRun& run, JoinState& s, CabinetSession& session, CabinetLi
     } else if (link.status() == CabinetLink::Status::Closed) {
       s.endText = link.error().empty() ? "the connection closed" : link.error();
     }
-    if (!s.endText.empty()) {
-      printMessage("zelvora: the cabinet at " + run.host + ":" + run.port + ": " + s.endText);
-      s.dirty = true;
-    }
+    if (!s.endText.empty()) s.dirty = true;
   }
 }
 
@@ -333,6 +332,27 @@ void leaveCabinet(JoinRun& run, JoinState& s, CabinetSession& session, CabinetLi
   link.close(CabinetLink::kCloseMs);
 }
 
+// The session and its connection, made anew when a kept token turns out to be
+// one the server has no player for.
+struct Joined {
+  std::unique_ptr<CabinetSession> session;
+  std::unique_ptr<CabinetLink> link;
+};
+
+Joined join(const JoinRun& run, const std::string& token) {
+  Joined j;
+  j.session = std::make_unique<CabinetSession>(
+      run.watch ? proto::Role::Watcher : proto::Role::Station, token, run.code);
+  const Uint32 wake = wakeEvent();
+  j.link = std::make_unique<CabinetLink>(run.host, run.port, run.code, kConnectMs, [wake] {
+    SDL_Event e{};
+    e.type = wake;
+    SDL_PushEvent(&e);
+  });
+  j.link->start(j.session->joinMessage());
+  return j;
+}
+
 }  // namespace
 
 int runJoin(Screen& screen, JoinRun& run) {
@@ -342,16 +362,12 @@ int runJoin(Screen& screen, JoinRun& run) {
   run.composed.attachBuffer(kClientWidth, kClientHeight);
   setCuesMuted(run.settings.muted);
   const std::string token = run.watch ? std::string() : readCabinetToken(run.tokenPath);
-  CabinetSession session(run.watch ? proto::Role::Watcher : proto::Role::Station, token, run.code);
-  const Uint32 wake = wakeEvent();
-  CabinetLink link(run.host, run.port, run.code, kConnectMs, [wake] {
-    SDL_Event e{};
-    e.type = wake;
-    SDL_PushEvent(&e);
-  });
-  link.start(session.joinMessage());
+  Joined j = join(run, token);
+  bool retried = false;
 
   while (!s.quit) {
+    CabinetSession& session = *j.session;
+    CabinetLink& link = *j.link;
     const uint64_t now = SDL_GetTicks64();
     // Short waits while ticks are buffered (their time comes within a tick);
     // otherwise the link's news, a key or a timer wakes the loop.
@@ -365,6 +381,24 @@ int runJoin(Screen& screen, JoinRun& run) {
     }
     if (s.quit) break;
     takeMessages(run, s, session, link);
+    // A kept token the server has no player for (its store was made anew):
+    // the file is dropped and the player joins as a new one, once.
+    if (!retried && !token.empty() && session.refusal() == proto::RefuseReason::UnknownToken) {
+      printMessage("zelvora: " + run.host + ":" + run.port +
+                   " has no player for the token kept in " + run.tokenPath +
+                   "; joining as a new player");
+      std::error_code ignored;
+      std::filesystem::remove(run.tokenPath, ignored);
+      link.close(CabinetLink::kCloseMs);
+      j = join(run, "");
+      retried = true;
+      s.endText.clear();
+      continue;
+    }
+    if (!s.endText.empty() && !s.endSaid) {
+      printMessage("zelvora: the cabinet at " + run.host + ":" + run.port + ": " + s.endText);
+      s.endSaid = true;
+    }
     runTicks(run, s, session, session.ticksDue(static_cast<double>(SDL_GetTicks64())), true);
     link.send(session.takeOutgoing());
     if (aboutTimer(s.box, run.about, SDL_GetTicks64())) {
@@ -374,6 +408,6 @@ int runJoin(Screen& screen, JoinRun& run) {
     const std::vector<std::string> lines = statusLines(session, s, SDL_GetTicks64());
     if (s.dirty || lines != s.statusDrawn) present(screen, run, s, lines);
   }
-  leaveCabinet(run, s, session, link);
+  leaveCabinet(run, s, *j.session, *j.link);
   return 0;
 }

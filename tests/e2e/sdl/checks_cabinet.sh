@@ -163,6 +163,27 @@ else
   fail "the program joins again with its token"
 fi
 
+echo "# a token the server does not know"
+unknown=$(printf 'a%.0s' $(seq 64))
+printf '%s\n' "$unknown" >"$token_file"
+if join_game unknown; then
+  seated3() { grep -q '^seated ' "$work/unknown.trace"; }
+  until_true $kTickSeconds seated3
+  check "it is said, naming the token's file" \
+    grep -qF "has no player for the token kept in $token_file; joining as a new player" \
+    "$work/unknown.err"
+  check "... and the program sits down as a new player with a new player's medals" \
+    grep -qE '^seated station=[0-9]+ medals=10 ' "$work/unknown.trace"
+  check "... whose token replaces the one the server did not know" \
+    eval '[[ -s $token_file && $(cat "$token_file") != "$unknown" ]]'
+  check "... (0600)" same "$(stat -c %a "$token_file")" "600"
+  last_key ctrl+q
+  wait_exit
+  check "... and ends with status 0" same "$exit_status" "0"
+else
+  fail "the program joins with a token the server does not know"
+fi
+
 echo "# a watcher"
 if join_game watcher --watch; then
   until_ticks "$work/watcher.trace" 20
