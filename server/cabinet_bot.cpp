@@ -35,6 +35,7 @@
 #include "catalog/keys.h"
 #include "replay/replay_file.h"
 #include "server/protocol/cabinet_protocol.h"
+#include "server/protocol/cabinet_trace.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -185,24 +186,6 @@ class Trace {
   std::FILE* file_ = nullptr;
 };
 
-std::string hex(uint64_t v) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-  return text;
-}
-
-std::string tickLine(const Cabinet& c) {
-  std::string medals;
-  for (const Station& s : c.stations) {
-    if (!medals.empty()) medals += ',';
-    medals += s.seated ? std::to_string(s.medals) : "-";
-  }
-  std::string line = std::to_string(c.tick) + " credits=" + std::to_string(c.machine.credits) +
-                     " medals=" + medals;
-  if (c.tick % proto::kHashEvery == 0) line += " hash=" + hex(cabinetHash(c));
-  return line;
-}
-
 int run(const Options& o) {
   // Every run is bounded in time: past the deadline the bot gives up.
   std::mutex mutex;
@@ -352,7 +335,7 @@ int run(const Options& o) {
       stepCabinet(*cabinet, *out);
       ++ran;
       if (ran == o.corruptAt) cabinet->unclaimed += 1;  // out of step, on purpose
-      trace.line(tickLine(*cabinet));
+      trace.line(cabinetTickLine(*cabinet));
       if (cabinet->tick % proto::kHashEvery == 0)
         send(proto::encode(proto::Hash{cabinet->tick, cabinetHash(*cabinet)}));
       if (left || (leaving && station < 0)) break;

@@ -94,7 +94,18 @@ bool CabinetSession::runTick(TickOutput& out) {
   if (state_ != State::Playing || ticks_.empty()) return false;
   const proto::Tick next = std::move(ticks_.front());
   ticks_.pop_front();
-  for (const CabinetInput& input : next.inputs) applyInput(*cabinet_, input, out);
+  seatChanges_.clear();
+  for (const CabinetInput& input : next.inputs) {
+    const bool mine = input.station == welcomeStation_ && welcomeStation_ >= 0 &&
+                      (input.kind == CabinetInputKind::Seat ? input.player == player_
+                                                            : station() == welcomeStation_);
+    const InputResult result = applyInput(*cabinet_, input, out);
+    if (!mine || result.outcome != InputOutcome::Applied) continue;
+    if (input.kind == CabinetInputKind::Seat)
+      seatChanges_.push_back({true, input.medals, cabinet_->tick});
+    else if (input.kind == CabinetInputKind::Leave)
+      seatChanges_.push_back({false, result.medals, cabinet_->tick});
+  }
   stepCabinet(*cabinet_, out);
   if (cabinet_->tick % proto::kHashEvery == 0)
     outgoing_.push_back(proto::encode(proto::Hash{cabinet_->tick, cabinetHash(*cabinet_)}));

@@ -77,6 +77,18 @@ class CabinetSession {
   // The station this client sits at, or -1 (a watcher, or the seat is not
   // in yet, or it was given up).
   int32_t station() const;
+  // The station the welcome gave (its seat comes in at the next tick), -1
+  // for a watcher.
+  int32_t seatGiven() const { return welcomeStation_; }
+  // This client's own seat coming in and its leave, among the inputs of the
+  // last tick run (for a trace): the medals brought in or taken out, and the
+  // tick they were applied after.
+  struct SeatChange {
+    bool seated = false;  // false: the leave
+    int32_t medals = 0;
+    int64_t tick = 0;
+  };
+  const std::vector<SeatChange>& seatChanges() const { return seatChanges_; }
   // This client's medals: its station's, 0 without one.
   int32_t medals() const;
   // A new player's token from the Welcome: the shell keeps it to come back
@@ -107,4 +119,5 @@ class CabinetSession {
   double lastRunMs_ = -1e300;
   int64_t resyncs_ = 0;
   std::vector<std::vector<uint8_t>> outgoing_;
+  std::vector<SeatChange> seatChanges_;
 };

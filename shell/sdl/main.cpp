@@ -2,6 +2,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,7 +20,9 @@
 #include "replay/snapshot.h"
 #include "shell/common/about_box.h"
 #include "shell/common/icon_file.h"
+#include "shell/sdl/cabinet_token.h"
 #include "shell/sdl/controller.h"
+#include "shell/sdl/join_loop.h"
 #include "shell/sdl/key_log.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/saved_game.h"
@@ -174,8 +178,29 @@ int main(int argc, char** argv) {
                    "; the settings are not kept");
     }
   }
+  // At a shared cabinet the machine and the medals are the server's: no
+  // saved machine, no demo. The cabinet's trace file must open first.
+  const bool joining = !options.joinHost.empty();
+  std::FILE* cabinetTrace = nullptr;
+  if (joining && !options.cabinetTrace.empty()) {
+    options.cabinetTrace = fs::absolute(options.cabinetTrace, ec).string();
+    cabinetTrace = std::fopen(options.cabinetTrace.c_str(), "w");
+    if (cabinetTrace == nullptr) {
+      printMessage("zelvora: cannot write the trace " + options.cabinetTrace + ": " +
+                   std::strerror(errno));
+      return 2;
+    }
+  }
+  std::string tokenPath;
+  if (joining && !options.watch) {
+    tokenPath = cabinetTokenPath(options.joinHost, options.joinPort);
+    if (tokenPath.empty()) {
+      printMessage("zelvora: " + userFolder(UserFiles::State).whyNone +
+                   "; the cabinet's medals cannot be come back to");
+    }
+  }
   std::string statePath;
-  if (keep) {
+  if (keep && !joining) {
     statePath = savedGamePath();
     if (statePath.empty()) {
       printMessage("zelvora: " + userFolder(UserFiles::State).whyNone +
@@ -185,7 +210,7 @@ int main(int argc, char** argv) {
   if (!enterAssetDir(options.assets, argv[0])) return 2;
   std::vector<ReplayKey> demoKeys;
   int64_t demoTicks = 0;
-  const bool attract = options.attract && readDemo(argv[0], demoKeys, demoTicks);
+  const bool attract = !joining && options.attract && readDemo(argv[0], demoKeys, demoTicks);
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     printMessage(std::string("zelvora: cannot start SDL video: ") + SDL_GetError());
@@ -217,6 +242,25 @@ int main(int argc, char** argv) {
   startCues();
   startControllers();
 
+  int status = 0;
+  if (joining) {
+    JoinRun join{gameCanvas,      gameRenderer, aboutCanvas, aboutOverlay,
+                 composedOverlay, panelScratch, tickOutput};
+    join.icon = icon ? &*icon : nullptr;
+    join.host = options.joinHost;
+    join.port = options.joinPort;
+    join.code = options.joinCode;
+    join.watch = options.watch;
+    join.tokenPath = tokenPath;
+    join.trace = cabinetTrace;
+    join.settings = settings;
+    join.settingsPath = settingsFile;
+    status = runJoin(screen, join);
+    if (cabinetTrace != nullptr) std::fclose(cabinetTrace);
+    stopControllers();
+    shutdownCues();
+    return status;
+  }
   ShellRun run{machine,      gameCanvas,      gameRenderer, aboutCanvas,
                aboutOverlay, composedOverlay, panelScratch, tickOutput};
   run.icon = icon ? &*icon : nullptr;
@@ -234,7 +278,7 @@ int main(int argc, char** argv) {
   // The panel comes by itself once, at a player's first start.
   run.showHowToPlay = keep && !settings.seenHowToPlay;
   run.showMarks = keep;
-  int status = runShell(screen, run, log);
+  status = runShell(screen, run, log);
 
   // The scale the player chose and fullscreen are the next start's; the
   // window's size is not.

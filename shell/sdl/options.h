@@ -15,7 +15,20 @@ struct ShellOptions {
   bool fresh = false;        // --new: start from the set-up, not the saved machine
   bool attract = false;      // --attract: play the demo in a loop until a key
   bool player = false;       // --player: keep the player's machine and settings in a test run
+  // --join ws://HOST:PORT/CODE: a station (or with --watch a watcher) at a
+  // shared cabinet on a server; the machine and the medals are the cabinet's.
+  std::string joinHost;      // empty: no --join
+  std::string joinPort;
+  std::string joinCode;
+  bool watch = false;
+  std::string cabinetTrace;  // --trace FILE with --join: the cabinet's trace lines
 };
+
+// Reads a shared cabinet's address, ws://HOST:PORT/CODE (HOST a name, an IPv4
+// address or [an IPv6 one], PORT 1..65535, CODE letters and digits). False
+// for anything else.
+bool parseCabinetAddress(const std::string& address, std::string& host, std::string& port,
+                         std::string& code);
 
 // A run with --trace, --replay or --freeze-after is a test run: it starts
 // from the set-up with the default settings, and saves neither the machine

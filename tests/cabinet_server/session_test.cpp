@@ -66,6 +66,7 @@ TEST(CabinetSession, RunsTheServersTicksAndReportsItsHashes) {
   auto out = std::make_unique<TickOutput>();
   for (int i = 0; i < 40; ++i) {
     std::vector<CabinetInput> inputs;
+    inputs.reserve(3);
     if (i == 0) inputs.push_back(seat(5, 99, 10));
     if (i % 3 == 0) inputs.push_back(key(5, i % 2 ? Chute::Left : Chute::Right));
     if (i % 4 == 0) inputs.push_back(key(2, Chute::Left));
@@ -202,6 +203,44 @@ TEST(CabinetSession, EndsOnAMessageItCannotUse) {
       EXPECT_EQ(*session.refusal(), proto::RefuseReason::CabinetFull);
     }
   }
+}
+
+
+TEST(CabinetSession, ReportsItsOwnSeatComingInAndItsLeave) {
+  TestServer server;
+  CabinetSession session(proto::Role::Station, "", "code");
+  give(session, server.welcome(4, 8));
+  EXPECT_EQ(session.seatGiven(), 4);
+  auto out = std::make_unique<TickOutput>();
+  // The change each tick reports: "" for none, else "seated M T" or "left M T"
+  // (trays pay the seated stations as the field settles, so a leave's medals
+  // are read before its tick).
+  struct Step {
+    std::vector<CabinetInput> inputs;
+    std::string want;
+  };
+  const CabinetInput leave4{CabinetInputKind::Leave, 4, 0, 0, {}};
+  const Step steps[] = {
+      {{seat(1, 7, 10), seat(4, 8, 12)}, "seated 12 0"},  // another's seat is not reported
+      {{key(1, Chute::Right)}, ""},
+      {{CabinetInput{CabinetInputKind::Leave, 1, 0, 0, {}}}, ""},
+      {{leave4}, "left M 3"},  // M: the station's medals before the tick
+      {{leave4, seat(4, 9, 10)}, ""},  // a second leave and another player's seat
+  };
+  for (const Step& step : steps) {
+    std::string want = step.want;
+    if (const size_t m = want.find('M'); m != std::string::npos)
+      want.replace(m, 1, std::to_string(session.medals()));
+    give(session, server.tick(step.inputs));
+    ASSERT_TRUE(session.runTick(*out));
+    std::string got;
+    for (const CabinetSession::SeatChange& c : session.seatChanges()) {
+      got += std::string(got.empty() ? "" : "; ") + (c.seated ? "seated " : "left ") +
+             std::to_string(c.medals) + " " + std::to_string(c.tick);
+    }
+    EXPECT_EQ(got, want) << "tick " << session.cabinet().tick;
+  }
+  EXPECT_EQ(session.station(), -1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 # or sound code.
 # server/ (the cabinet server and its bot) stands on cabinet/ and store/; its
 # protocol, server/protocol, on cabinet/ alone, for every client to use (the
-# page joins a cabinet through it).
+# page and the Linux program join a cabinet through it).
 # store/ (the cabinet server's medal store) stands beside graphics/ and sound/
 # and reaches none of the game.
 set(rows
@@ -32,7 +32,7 @@ set(rows
     "server:catalog files output machine prizes game replay cabinet store server/protocol"
     "replay/zelvora_replay.cpp:catalog files output machine prizes game graphics sound replay cabinet"
     "shell/common:catalog files output machine prizes game graphics sound replay"
-    "shell/sdl:catalog files output machine prizes game graphics sound replay shell/common"
+    "shell/sdl:catalog files output machine prizes game graphics sound replay cabinet server/protocol shell/common"
     "shell/web:catalog files output machine prizes game graphics sound replay shell/common cabinet server/protocol"
     "shell/win32:catalog files output machine prizes game graphics sound replay"
     "tools:catalog files output graphics sound")
