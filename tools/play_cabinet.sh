@@ -69,7 +69,9 @@ if [[ -n ${ZELVORA_PLAY_BUILD_DIR:-} ]]; then
 else
   build=$root/build/play
   source "$root/tools/ci/packages.sh"
-  ensure_packages "${zelvora_build_packages[@]}"
+  # The page is half of the cabinet: friends without the Linux program join
+  # from a browser, so its packages come too.
+  ensure_packages "${zelvora_build_packages[@]}" "${zelvora_web_packages[@]}"
   source "$root/tools/ci/jobs.sh"
   jobs=$(zelvora_jobs)
   echo "play: building Zelvora and its cabinet server in $build ..." >&2
