@@ -57,8 +57,9 @@ after(async () => {
 const siteOrigin = () => new URL(site.url).origin;
 
 // A page at the cabinet in a context of its own (its own local storage,
-// which keeps the token) unless `context` is given.
-async function openCabinetPage(t, address, { watch = false, context } = {}) {
+// which keeps the token) unless `context` is given, loaded from `base` (the
+// test's page server unless given).
+async function openCabinetPage(t, address, { watch = false, context, base } = {}) {
   if (!context) {
     context = await browser.newContext({ viewport: { width: 800, height: 900 } });
     t.after(() => context.close());
@@ -67,7 +68,7 @@ async function openCabinetPage(t, address, { watch = false, context } = {}) {
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   const query = "?cabinet=" + encodeURIComponent(address) + (watch ? "&watch=1" : "") + "&trace=1";
-  await page.goto(site.url + query);
+  await page.goto((base ?? site.url) + query);
   await page.waitForFunction(() => window.zelvoraPage && window.zelvoraPage.cabinet &&
                                    window.zelvoraPage.cabinet.state !== "connecting", null,
                              { timeout: 30000 });
@@ -143,7 +144,10 @@ describe("the page at a cabinet", () => {
   test("eight stations (six bots, two pages) and two watchers play 3000 ticks in step", async (t) => {
     const began = Date.now();
     const dir = workDir(work, "eight");
-    const server = await startCabinetServer(dir, [...kFast, "--allow-origin", siteOrigin()]);
+    // The pages come from the cabinet server itself, as friends get them from
+    // ./play --cabinet: page and socket share one origin, with no origin allowed
+    // beyond the server's own.
+    const server = await startCabinetServer(dir, [...kFast, "--web", siteDir]);
     t.after(() => server.child.kill("SIGKILL"));
     const kTicks = 3000;
     const bots = [];
@@ -156,7 +160,8 @@ describe("the page at a cabinet", () => {
                                   path.join(dir, `watcher${i}.trace`), "--timeout-ms", "150000"]));
     }
     const pages = [];
-    for (let i = 0; i < 2; i++) pages.push((await openCabinetPage(t, server.address)).page);
+    const served = `http://127.0.0.1:${server.port}/`;
+    for (let i = 0; i < 2; i++) pages.push((await openCabinetPage(t, server.address, { base: served })).page);
     for (const page of pages) {
       await page.waitForFunction(() => window.zelvoraPage.cabinet.station >= 0, null, { timeout: 30000 });
     }
