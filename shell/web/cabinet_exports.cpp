@@ -6,13 +6,12 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cabinet/cabinet_snapshot.h"
 #include "server/protocol/cabinet_session.h"
+#include "server/protocol/cabinet_trace.h"
 #include "shell/web/web_cabinet.h"
 
 namespace {
@@ -27,12 +26,6 @@ int64_t resyncsTraced = 0;
 int64_t seatTraced = -1;       // the station of the last "seated" line
 int64_t keysSent[2] = {0, 0};  // the station's presses sent, left and right
 
-std::string hex(uint64_t v) {
-  char out[24];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(v));
-  return out;
-}
-
 // One line of the trace, as zelvora-cabinet-bot writes it.
 void traceLine(const std::string& line) {
   if (!tracing) return;
@@ -41,16 +34,7 @@ void traceLine(const std::string& line) {
 }
 
 void traceTick(const Cabinet& c) {
-  if (!tracing) return;
-  std::string medals;
-  for (const Station& s : c.stations) {
-    if (!medals.empty()) medals += ',';
-    medals += s.seated ? std::to_string(s.medals) : "-";
-  }
-  std::string line = std::to_string(c.tick) + " credits=" + std::to_string(c.machine.credits) +
-                     " medals=" + medals;
-  if (c.tick % proto::kHashEvery == 0) line += " hash=" + hex(cabinetHash(c));
-  traceLine(line);
+  if (tracing) traceLine(cabinetTickLine(c));
 }
 
 }  // namespace

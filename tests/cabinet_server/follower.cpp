@@ -4,6 +4,10 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "cabinet/cabinet_snapshot.h"
 
@@ -14,37 +18,44 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-Follower::Follower() {
+struct Follower::Link {
+  asio::io_context io;
+  websocket::stream<tcp::socket> ws{io};
+};
+
+Follower::Follower() : link_(std::make_unique<Link>()) {
   out_->frame.drawing = false;
   leftMedals.fill(-1);
 }
 
+Follower::~Follower() = default;
+
 bool Follower::connect(int port, const std::string& origin) {
   beast::error_code ec;
-  ws_.next_layer().connect(
+  link_->ws.next_layer().connect(
       tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)), ec);
   if (ec) return false;
   timeval timeout{10, 0};
-  setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(link_->ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   if (!origin.empty()) {
-    ws_.set_option(websocket::stream_base::decorator(
+    link_->ws.set_option(websocket::stream_base::decorator(
         [origin](websocket::request_type& r) { r.set(beast::http::field::origin, origin); }));
   }
-  ws_.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
-  ws_.binary(true);
+  link_->ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
+  link_->ws.binary(true);
   return !ec;
 }
 
 bool Follower::send(const std::vector<uint8_t>& bytes) {
   beast::error_code ec;
-  ws_.write(asio::buffer(bytes), ec);
+  link_->ws.write(asio::buffer(bytes), ec);
   return !ec;
 }
 
 bool Follower::read(proto::Message& m) {
   beast::flat_buffer buffer;
   beast::error_code ec;
-  ws_.read(buffer, ec);
+  link_->ws.read(buffer, ec);
   if (ec) {
     error = "read: " + ec.message();
     return false;

@@ -5,10 +5,6 @@
 #pragma once
 
 #include <array>
-#include <utility>  // before Boost 1.74's asio, which uses std::exchange without it
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +18,7 @@ namespace harness {
 class Follower {
  public:
   Follower();
+  ~Follower();
   // The handshake to 127.0.0.1:port (an Origin header when given); reads
   // give up after 10 s.
   bool connect(int port, const std::string& origin = "");
@@ -42,8 +39,10 @@ class Follower {
   std::string error;
 
  private:
-  boost::asio::io_context io_;
-  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
+  // The socket, kept out of this header so that the tests including it do
+  // not compile Beast's templates again.
+  struct Link;
+  std::unique_ptr<Link> link_;
   std::unique_ptr<TickOutput> out_ = std::make_unique<TickOutput>();
 };
 
