@@ -170,9 +170,15 @@ describe("the page at a cabinet", () => {
     await pages[0].screenshot({ path: path.join(shots, "cabinet-joined.png") });
     let stop = false;
     const pressing = pages.map((page, i) => pressChutes(page, 7 + i, () => stop));
+    // A watcher joins late, halfway through, and goes on from the welcome's
+    // cabinet to the end.
+    const watcherTick = () => Math.max(-1, ...readTraceFile(path.join(dir, "watcher0.trace")).ticks.keys());
+    await waitFor("the cabinet to reach tick 1500", () => watcherTick() >= 1500, 120000);
+    bots.push(startBot(server, ["--watch", "--ticks", "1000", "--trace", path.join(dir, "late.trace"),
+                                "--timeout-ms", "150000"]));
     const statuses = await Promise.all(bots.map((bot) => waitExit(bot, 150000)));
     bots.forEach((bot, i) => assert.equal(statuses[i], 0, `bot ${i}: ${bot.err}`));
-    const lastTick = Math.max(...bots.map((_, i) => {
+    const lastTick = Math.max(...bots.slice(0, 8).map((_, i) => {
       const trace = readTraceFile(path.join(dir, i < 6 ? `bot${i}.trace` : `watcher${i - 6}.trace`));
       return Math.max(...trace.ticks.keys());
     }));
@@ -203,6 +209,9 @@ describe("the page at a cabinet", () => {
     for (let i = 0; i < 6; i++) traces.push([`bot ${i}`, readTraceFile(path.join(dir, `bot${i}.trace`))]);
     for (let i = 0; i < 2; i++) traces.push([`watcher ${i}`, readTraceFile(path.join(dir, `watcher${i}.trace`))]);
     pageTraces.forEach((trace, i) => traces.push([`page ${i}`, trace]));
+    const late = readTraceFile(path.join(dir, "late.trace"));
+    assert.ok(late.welcome.tick >= 1500, `the late watcher joined at tick ${late.welcome.tick}`);
+    traces.push(["late watcher", late]);
     for (const [name, trace] of traces) {
       expectInStep(trace, replayed, name);
       expectEveryTick(trace, name);
@@ -210,7 +219,7 @@ describe("the page at a cabinet", () => {
     }
     // Tick by tick, the pages saw what the bots saw.
     const reference = traces[6][1];
-    for (const [name, trace] of traces.slice(8)) {
+    for (const [name, trace] of traces.slice(8, 10)) {
       let compared = 0;
       for (const [tick, line] of trace.ticks) {
         const other = reference.ticks.get(tick);
@@ -229,6 +238,9 @@ describe("the page at a cabinet", () => {
     assert.equal(seats.length, 8);
     for (const seat of seats) assert.equal(seat.medals, kNewPlayerMedals);
     assert.equal(inputs.filter((i) => i.kind === "leave").length, 0);
+    // Stations that ran out got their service medals, and the sums above
+    // held across them.
+    assert.ok(inputs.some((i) => i.kind === "refill"), "no station was refilled");
     // The pages' presses reached the cabinet as their own stations' keys,
     // and each page shows its station and medals as the cabinet has them.
     pageStates.forEach((s, i) => {
