@@ -61,7 +61,17 @@ std::string serverHelp() {
          "                         system's (default 0)\n"
          "  --figures-skip-ticks N the figures printed at the end leave out each\n"
          "                         cabinet's first N ticks (default 0; benchmarks)\n"
-         "  --help                 this text\n";
+         "  --help                 this text\n"
+         "\n"
+         "For friends on one network (./play --cabinet does all of this):\n"
+         "  zelvora-cabinet --listen 0.0.0.0 --web build/web/site --state DIR\n"
+         "and share http://ADDRESS:PORT/?cabinet=ws://ADDRESS:PORT/CODE with the code it\n"
+         "prints (in a browser), or ws://ADDRESS:PORT/CODE (zelvora --join).\n"
+         "\n"
+         "When one machine is not enough: run several servers, each with its own --state\n"
+         "(its own cabinets) and one shared --store-postgres, behind one TLS reverse\n"
+         "proxy that routes each cabinet's code (the path of ws://PROXY/CODE) to the\n"
+         "server that printed it. A player's token works on every server of the store.\n";
 }
 
 int parseServerSettings(int argc, char** argv, ServerSettings& s) {
