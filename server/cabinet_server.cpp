@@ -887,6 +887,7 @@ int serveCabinets(const ServerSettings& settings) {
   storeSettings.sqlitePath = settings.store.empty() ? settings.state + "/medals.sqlite"
                                                     : settings.store;
   storeSettings.postgres = settings.storePostgres;
+  storeSettings.sqliteBusyMs = settings.storeBusyMs;
   StoreStatus status;
   std::unique_ptr<MedalStore> medals =
       openMedalStore(withStoreEnvironment(storeSettings), status);

@@ -29,6 +29,8 @@ std::string serverHelp() {
          "  --cabinets N           make new cabinets until there are N (default " + n(d.cabinets) + ")\n"
          "  --state DIR            the cabinet list and play records (default " + d.state + ")\n"
          "  --store FILE           the SQLite medal store (default STATE/medals.sqlite)\n"
+         "  --store-busy-ms N      a SQLite commit waits N ms for a lock another process\n"
+         "                         holds, then fails and is retried (default " + n(d.storeBusyMs) + ")\n"
          "  --store-postgres CONN  a PostgreSQL medal store (libpq connection string; also\n"
          "                         from ZELVORA_STORE_POSTGRES); for many servers\n"
          "  --allow-origin ORIGIN  a page origin that may join (repeatable, * for any);\n"
@@ -106,6 +108,9 @@ int parseServerSettings(int argc, char** argv, ServerSettings& s) {
       s.state = value;
     } else if (flag == "--store") {
       s.store = value;
+    } else if (flag == "--store-busy-ms") {
+      if (!num(1, 600000)) return 2;
+      s.storeBusyMs = static_cast<int32_t>(v);
     } else if (flag == "--store-postgres") {
       s.storePostgres = value;
     } else if (flag == "--allow-origin") {

@@ -15,6 +15,7 @@ struct ServerSettings {
   std::string state = "zelvora-cabinet-state";  // the cabinet list and the play records
   std::string store;                 // the SQLite file; empty: STATE/medals.sqlite
   std::string storePostgres;         // a libpq connection string (or the environment's)
+  int32_t storeBusyMs = 10000;       // a SQLite commit waits this long for another's lock
   std::vector<std::string> origins;  // allowed page origins; empty: the same host only
   int32_t keysPerTick = 8;           // key presses a station may make in one tick
   int32_t commitTicks = 25;          // commit each cabinet at least this often (and at seat changes)

@@ -115,9 +115,15 @@ class MedalStore {
   virtual StoreStatus load(std::string_view cabinet, CabinetState& out) = 0;
 };
 
+// How long a SQLite store waits for a lock another connection holds before
+// the statement fails: long enough for another server's commit, short enough
+// that a store that never answers shows as failing.
+inline constexpr int32_t kSqliteBusyMs = 10000;
+
 // The SQLite store in the file at `path` (made when missing). Null with
 // `status` (naming the file) when the file can't be opened or is damaged.
-std::unique_ptr<MedalStore> openSqliteStore(const std::string& path, StoreStatus& status);
+std::unique_ptr<MedalStore> openSqliteStore(const std::string& path, StoreStatus& status,
+                                            int32_t busyMs = kSqliteBusyMs);
 
 // The PostgreSQL store at the libpq connection string `connection` (a
 // password, if any, comes from the string, PGPASSWORD or ~/.pgpass, never from

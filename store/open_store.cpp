@@ -16,5 +16,5 @@ std::unique_ptr<MedalStore> openMedalStore(const StoreSettings& settings, StoreS
     status = {StoreOutcome::Failed, "no store: name a SQLite file or a PostgreSQL connection"};
     return nullptr;
   }
-  return openSqliteStore(settings.sqlitePath, status);
+  return openSqliteStore(settings.sqlitePath, status, settings.sqliteBusyMs);
 }

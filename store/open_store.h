@@ -10,6 +10,7 @@
 struct StoreSettings {
   std::string sqlitePath;  // the SQLite file (the default store)
   std::string postgres;    // a libpq connection string; empty: SQLite
+  int32_t sqliteBusyMs = kSqliteBusyMs;  // how long SQLite waits for another's lock
 };
 
 // The environment variable a server reads its PostgreSQL connection string

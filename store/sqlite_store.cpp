@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS players ("
@@ -148,14 +147,15 @@ class Use {
 
 class SqliteStore final : public MedalStore {
  public:
-  SqliteStore(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  SqliteStore(std::string path, sqlite3* db, int32_t busyMs)
+      : path_(std::move(path)), db_(db), busyMs_(busyMs) {}
   ~SqliteStore() override {
     for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
   }
 
   StoreStatus setUp() {
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyMs_);
     sqlite3_extended_result_codes(db_, 1);
     // Reading the header and every page first tells a damaged file at once.
     StoreStatus status = exec("PRAGMA journal_mode = WAL");
@@ -429,12 +429,14 @@ class SqliteStore final : public MedalStore {
 
   std::string path_;
   sqlite3* db_;
+  int32_t busyMs_;
   std::array<sqlite3_stmt*, kQueryCount> statements_{};
 };
 
 }  // namespace
 
-std::unique_ptr<MedalStore> openSqliteStore(const std::string& path, StoreStatus& status) {
+std::unique_ptr<MedalStore> openSqliteStore(const std::string& path, StoreStatus& status,
+                                            int32_t busyMs) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -443,7 +445,7 @@ std::unique_ptr<MedalStore> openSqliteStore(const std::string& path, StoreStatus
     sqlite3_close(db);
     return nullptr;
   }
-  auto store = std::make_unique<SqliteStore>(path, db);
+  auto store = std::make_unique<SqliteStore>(path, db, busyMs);
   status = store->setUp();
   if (!status.ok()) return nullptr;
   return store;

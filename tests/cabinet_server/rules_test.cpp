@@ -200,8 +200,11 @@ class StoreLock {
   bool locked_ = false;
 };
 
-const std::vector<std::string> kStoreFlags = {
-    "--tick-ms", "20", "--commit-ticks", "10", "--seat-grace-ticks", "1000000"};
+// A commit gives up on a locked store after 300 ms, so the failures come fast.
+const std::vector<std::string> kStoreFlags = {"--tick-ms",          "20",
+                                              "--commit-ticks",     "10",
+                                              "--seat-grace-ticks", "1000000",
+                                              "--store-busy-ms",    "300"};
 
 // Reads ticks until `done`, at most `limit`.
 bool followUntil(Follower& f, const std::function<bool()>& done, int limit = 2000) {
