@@ -75,9 +75,11 @@ async function openCabinetPage(t, address, { watch = false, context, base } = {}
   return { page, context, problems };
 }
 
+// The page's cabinet state and the text above its machine, read together:
+// the page updates both in one frame and runs on between two reads.
 const cabinetOf = (page) => page.evaluate(() => {
   const c = window.zelvoraPage.cabinet;
-  return { ...c, trace: undefined };
+  return { ...c, trace: undefined, hud: document.getElementById("medals").textContent };
 });
 const pageTrace = async (page) => parseTrace(await page.evaluate(() => window.zelvoraPage.cabinet.trace));
 const hudText = (page) => page.textContent("#medals");
@@ -197,7 +199,6 @@ describe("the page at a cabinet", () => {
     await pages[0].screenshot({ path: path.join(shots, "cabinet-station.png") });
     const pageStates = await Promise.all(pages.map(cabinetOf));
     const pageTraces = await Promise.all(pages.map(pageTrace));
-    const huds = await Promise.all(pages.map(hudText));
     assert.equal(await stopCabinetServer(server), 0, server.err);
     expectNoMismatch(server);
 
@@ -252,7 +253,7 @@ describe("the page at a cabinet", () => {
                        `page ${i}: the record holds its station's presses`);
       const last = pageTraces[i].ticks.get(s.tick);
       assert.equal(s.medals, last.medals[s.station]);
-      assert.equal(huds[i], `Station ${s.station + 1} \u00b7 ${s.medals} medal${s.medals === 1 ? "" : "s"}`);
+      assert.equal(s.hud, `Station ${s.station + 1} \u00b7 ${s.medals} medal${s.medals === 1 ? "" : "s"}`);
     });
     t.diagnostic(`ran in ${((Date.now() - began) / 1000).toFixed(1)} s`);
   });
