@@ -23,7 +23,6 @@ std::string text;                        // the last text handed to the page
 bool tracing = false;
 std::string trace;  // the lines since the page last took them
 int64_t resyncsTraced = 0;
-int64_t seatTraced = -1;       // the station of the last "seated" line
 int64_t keysSent[2] = {0, 0};  // the station's presses sent, left and right
 
 // One line of the trace, as zelvora-cabinet-bot writes it.
@@ -62,7 +61,6 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetJoin(int32_t watch, const char* token
   tracing = keepTrace != 0;
   trace.clear();
   resyncsTraced = 0;
-  seatTraced = -1;
   bytes = session->joinMessage();
   return static_cast<int32_t>(bytes.size());
 }
@@ -100,15 +98,14 @@ EMSCRIPTEN_KEEPALIVE int32_t zelvoraCabinetRun(double nowMs) {
     if (!session->runTick(*cabinetOut)) break;
     ++ran;
     const Cabinet& c = session->cabinet();
-    const int32_t at = session->station();
-    // The seat came in before this tick (at the tick the bot names it);
-    // its medals as this tick left them.
-    if (at >= 0 && at != seatTraced) {
-      traceLine("seated station=" + std::to_string(at) +
-                " medals=" + std::to_string(c.stations[static_cast<size_t>(at)].medals) +
-                " tick=" + std::to_string(c.tick - 1));
+    // This page's own seat and leave, as the bot and the Linux program write them.
+    for (const CabinetSession::SeatChange& change : session->seatChanges()) {
+      const std::string medals = std::to_string(change.medals);
+      const std::string tick = std::to_string(change.tick);
+      traceLine(change.seated ? "seated station=" + std::to_string(session->seatGiven()) +
+                                    " medals=" + medals + " tick=" + tick
+                              : "left medals=" + medals + " tick=" + tick);
     }
-    seatTraced = at;
     traceTick(c);
     showCabinetTick(*cabinetOut, c.tick, shown);
   }
